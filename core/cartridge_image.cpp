@@ -1,0 +1,166 @@
+#include "cartridge_image.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "cpr_stream.h"
+
+namespace banksmith {
+
+namespace {
+
+// True when both paths reach one file: the same name, another spelling of
+// it, a symbolic link or a hard link. A path that does not exist yet, or that
+// cannot be resolved, names no existing file and so is never the input.
+bool NameSameFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    try {
+        return std::filesystem::equivalent(first, second, error);
+    } catch (const std::exception&) {
+        // A name that the platform cannot turn into a path cannot be opened
+        // either; the opens that follow report it.
+        return false;
+    }
+}
+
+// Before anything is opened for writing, make sure the input yields bytes or
+// a clean end: a folder opened as a file, say, fails only on its first read.
+bool InputReadable(std::ifstream& input)
+{
+    input.peek();
+    if (input.bad())
+        return false;
+    input.clear(input.rdstate() & ~std::ios::eofbit);
+    return true;
+}
+
+ConversionResult Finish(std::ofstream& output)
+{
+    output.close();
+    return output.fail() ? ConversionResult::WriteFailed : ConversionResult::Done;
+}
+
+}  // namespace
+
+std::int64_t FileLength(std::istream& file)
+{
+    const std::istream::pos_type start = file.tellg();
+    if (start == std::istream::pos_type(-1))
+        return -1;
+    file.seekg(0, std::ios::end);
+    const std::istream::pos_type end = file.tellg();
+    file.seekg(start);
+    return end == std::istream::pos_type(-1) ? -1 : static_cast<std::int64_t>(end);
+}
+
+std::int64_t CprChunkCount(std::int64_t imageLength)
+{
+    const std::int64_t blocks =
+        (imageLength >> 14) + ((imageLength & (CPR_BLOCK_SIZE - 1)) != 0 ? 1 : 0);
+    return blocks == 0 ? 1 : blocks;
+}
+
+std::string CprChunkId(std::int64_t index)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "cb%02lld", static_cast<long long>(index));
+    return std::string(text, 4);
+}
+
+ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k)
+{
+    std::ifstream input(inputPath, std::ios::binary);
+    if (!input.is_open())
+        return ConversionResult::InputOpenFailed;
+    if (NameSameFile(inputPath, outputPath))
+        return ConversionResult::SameFile;
+
+    std::int64_t imageLength = FileLength(input);
+    if (limitTo128k)
+        imageLength = CPR_LIMIT_BYTES;
+    else if (imageLength < 0)
+        return ConversionResult::ReadFailed;
+    else if (imageLength > CPR_MAX_IMAGE_BYTES)
+        return ConversionResult::InputTooLarge;
+    if (!InputReadable(input))
+        return ConversionResult::ReadFailed;
+
+    std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
+    if (!output.is_open())
+        return ConversionResult::OutputOpenFailed;
+
+    const std::int64_t chunkCount = CprChunkCount(imageLength);
+    if (!WriteCprHeader(output, chunkCount))
+        return ConversionResult::WriteFailed;
+
+    char block[CPR_BLOCK_SIZE];
+    std::int64_t left = imageLength;
+    for (std::int64_t index = 0; index < chunkCount; ++index) {
+        const std::size_t want =
+            static_cast<std::size_t>(left < CPR_BLOCK_SIZE ? left : CPR_BLOCK_SIZE);
+        left -= static_cast<std::int64_t>(want);
+        // An input that ends early leaves the rest of the block to the zero fill.
+        std::size_t got = 0;
+        if (ReadBytes(input, block, want, got) == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        if (!WriteCprChunk(output, index, block, got))
+            return ConversionResult::WriteFailed;
+    }
+    return Finish(output);
+}
+
+ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k)
+{
+    std::ifstream input(inputPath, std::ios::binary);
+    if (!input.is_open())
+        return ConversionResult::InputOpenFailed;
+    if (NameSameFile(inputPath, outputPath))
+        return ConversionResult::SameFile;
+    if (!InputReadable(input))
+        return ConversionResult::ReadFailed;
+
+    std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
+    if (!output.is_open())
+        return ConversionResult::OutputOpenFailed;
+
+    char block[CPR_BLOCK_SIZE];
+    CprReader reader(input, block);
+    char header[CPR_HEADER_SIZE];
+    std::size_t headerBytes = 0;
+    const ReadStatus headerStatus = reader.ReadFileHeader(header, headerBytes);
+    if (headerStatus == ReadStatus::Failed)
+        return ConversionResult::ReadFailed;
+
+    const auto writeData = [&output](const char* data, std::size_t size) {
+        return static_cast<bool>(output.write(data, static_cast<std::streamsize>(size)));
+    };
+    std::uint64_t total = 0;
+    for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
+        CprRecord record;
+        const ReadStatus recordStatus = reader.ReadRecord(record);
+        if (recordStatus == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        // A record header cut short declares no data that the input still holds.
+        if (recordStatus == ReadStatus::Ended)
+            break;
+
+        std::uint64_t present = 0;
+        switch (reader.ReadData(record, writeData, present)) {
+        case CprReader::DataStatus::ReadFailed: return ConversionResult::ReadFailed;
+        case CprReader::DataStatus::SinkFailed: return ConversionResult::WriteFailed;
+        case CprReader::DataStatus::Ended: ended = true; break;
+        case CprReader::DataStatus::Complete: break;
+        }
+        total += record.length;
+        if (limitTo128k && total >= static_cast<std::uint64_t>(CPR_LIMIT_BYTES))
+            break;
+    }
+    return Finish(output);
+}
+
+}  // namespace banksmith

@@ -1,0 +1,53 @@
+// Conversion between raw cartridge images (BIN) and the RIFF "AMS!" layout of
+// the Amstrad CPC Plus and GX4000 (CPR).
+//
+// A CPR file is a 12-byte header ("RIFF", a little-endian RIFF size, "AMS!")
+// followed by one chunk per 16 KiB block of the image: a four-character id
+// ("cb00", "cb01", ...), a little-endian length and the block's bytes.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace banksmith {
+
+constexpr int CPR_BLOCK_SIZE = 16384;
+constexpr int CPR_CHUNK_HEADER_SIZE = 8;
+constexpr int CPR_CHUNK_SIZE = CPR_CHUNK_HEADER_SIZE + CPR_BLOCK_SIZE;
+constexpr int CPR_HEADER_SIZE = 12;
+constexpr int CPR_LIMIT_BLOCKS = 8;
+constexpr int CPR_LIMIT_BYTES = CPR_LIMIT_BLOCKS * CPR_BLOCK_SIZE;
+
+// The most chunks whose RIFF size, 4 + CPR_CHUNK_SIZE * n, still fits in 32 bits.
+constexpr std::int64_t CPR_MAX_CHUNKS = (0xFFFFFFFFLL - 4) / CPR_CHUNK_SIZE;
+constexpr std::int64_t CPR_MAX_IMAGE_BYTES = CPR_MAX_CHUNKS * CPR_BLOCK_SIZE;
+
+enum class ConversionResult {
+    Done,              // both files opened, the whole conversion ran
+    InputOpenFailed,   // input not opened; output untouched
+    OutputOpenFailed,  // output not opened; input closed again
+    SameFile,          // output names the input file; nothing opened for writing
+    ReadFailed,        // the input failed other than by ending
+    WriteFailed,       // the output failed; what was written before stays
+    InputTooLarge,     // the BIN image needs a RIFF size beyond 32 bits
+};
+
+// Length of a stream opened for reading, leaving its read position as it was.
+// Returns -1 when the stream cannot be measured.
+std::int64_t FileLength(std::istream& file);
+
+// Number of chunks the writer produces for an image of imageLength bytes:
+// one per block, rounded up, and one for an empty image.
+std::int64_t CprChunkCount(std::int64_t imageLength);
+
+// The four-character id of chunk index: "cb%02d" cut to four characters.
+std::string CprChunkId(std::int64_t index);
+
+ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k);
+
+ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k);
+
+}  // namespace banksmith

@@ -1,0 +1,86 @@
+#include "cpr_stream.h"
+
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace banksmith {
+
+namespace {
+
+void PutLittleEndian32(char* to, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        to[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t GetLittleEndian32(const char* from, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(from[i])) << (8 * i);
+    return value;
+}
+
+}  // namespace
+
+ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    if (size == 0)
+        return ReadStatus::Full;
+    in.read(buffer, static_cast<std::streamsize>(size));
+    got = static_cast<std::size_t>(in.gcount());
+    if (got == size)
+        return ReadStatus::Full;
+    // A stream error (a device fault, a folder opened as a file) sets badbit;
+    // only eofbit alone means the input simply ended.
+    return in.bad() || !in.eof() ? ReadStatus::Failed : ReadStatus::Ended;
+}
+
+bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount)
+{
+    char header[CPR_HEADER_SIZE];
+    std::memcpy(header, "RIFF", 4);
+    PutLittleEndian32(header + 4, static_cast<std::uint32_t>(4 + CPR_CHUNK_SIZE * chunkCount));
+    std::memcpy(header + 8, "AMS!", 4);
+    return static_cast<bool>(out.write(header, sizeof header));
+}
+
+bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size_t dataBytes)
+{
+    char header[CPR_CHUNK_HEADER_SIZE];
+    std::memcpy(header, CprChunkId(index).data(), 4);
+    PutLittleEndian32(header + 4, CPR_BLOCK_SIZE);
+    std::memset(block + dataBytes, 0, CPR_BLOCK_SIZE - dataBytes);
+    out.write(header, sizeof header);
+    return static_cast<bool>(out.write(block, CPR_BLOCK_SIZE));
+}
+
+ReadStatus CprReader::Read(char* to, std::size_t size, std::size_t& got)
+{
+    const ReadStatus status = ReadBytes(in_, to, size, got);
+    offset_ += static_cast<std::int64_t>(got);
+    return status;
+}
+
+ReadStatus CprReader::ReadFileHeader(char* header, std::size_t& got)
+{
+    return Read(header, CPR_HEADER_SIZE, got);
+}
+
+ReadStatus CprReader::ReadRecord(CprRecord& record)
+{
+    record = CprRecord{};
+    record.offset = offset_;
+    char header[CPR_CHUNK_HEADER_SIZE];
+    std::size_t got = 0;
+    const ReadStatus status = Read(header, sizeof header, got);
+    record.headerBytes = static_cast<int>(got);
+    std::memcpy(record.id, header, got < 4 ? got : 4);
+    if (got > 4)
+        record.length = GetLittleEndian32(header + 4, static_cast<int>(got - 4));
+    return status;
+}
+
+}  // namespace banksmith

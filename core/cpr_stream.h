@@ -1,0 +1,97 @@
+// Record-level reading and writing of CPR images over standard streams. The
+// conversions are built on these, and so are tools that inspect or assemble
+// images, so that every reader and writer of the project agrees on the layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+
+#include "cartridge_image.h"
+
+namespace banksmith {
+
+enum class ReadStatus {
+    Full,    // every byte asked for was read
+    Ended,   // the input ended first; what was read is in the buffer
+    Failed,  // the input failed for another reason than its end
+};
+
+// Reads up to `size` bytes into `buffer`; `got` tells how many arrived.
+ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size_t& got);
+
+// Writes the 12-byte file header of an image of `chunkCount` chunks.
+bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount);
+
+// Writes chunk `index` from `block`, a buffer of CPR_BLOCK_SIZE bytes whose
+// first `dataBytes` bytes are image; the rest of the buffer is zeroed first,
+// so that every chunk carries a whole block.
+bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size_t dataBytes);
+
+// One chunk record as found in a file. A record whose 8-byte header is cut
+// short by the end of the input keeps the bytes that were there: the id's
+// first characters, then the length's low-order bytes.
+struct CprRecord {
+    std::int64_t offset = 0;  // of the record in the file
+    char id[4] = {};
+    std::uint32_t length = 0;  // as declared, little-endian
+    int headerBytes = 0;       // 0 to 8 bytes of the record header present
+};
+
+// Walks the chunk records of a CPR image in file order. The reader checks no
+// field: the 12-byte file header is passed over, any id is accepted, lengths
+// are taken as declared, no RIFF pad byte is skipped, and the records end
+// where the input ends. Every data byte passes through one caller-owned
+// block buffer, so a chunk of any length costs no more memory.
+class CprReader {
+public:
+    CprReader(std::istream& in, char* blockBuffer) : in_(in), buffer_(blockBuffer) {}
+
+    // Reads the 12-byte file header into `header`; `got` tells how many bytes were there.
+    ReadStatus ReadFileHeader(char* header, std::size_t& got);
+
+    // Reads the next record header. Full: a whole record header was read.
+    // Ended: the input ended, with record.headerBytes bytes of a header.
+    ReadStatus ReadRecord(CprRecord& record);
+
+    enum class DataStatus { Complete, Ended, ReadFailed, SinkFailed };
+
+    // Passes the record's data to sink(const char*, std::size_t) -> bool in
+    // pieces of at most one block; `present` counts the bytes that were there.
+    template <typename Sink>
+    DataStatus ReadData(const CprRecord& record, Sink&& sink, std::uint64_t& present);
+
+    std::int64_t Offset() const { return offset_; }
+
+private:
+    ReadStatus Read(char* to, std::size_t size, std::size_t& got);
+
+    std::istream& in_;
+    char* buffer_;
+    std::int64_t offset_ = 0;
+};
+
+template <typename Sink>
+CprReader::DataStatus CprReader::ReadData(const CprRecord& record, Sink&& sink,
+                                          std::uint64_t& present)
+{
+    const std::size_t block = CPR_BLOCK_SIZE;
+    present = 0;
+    std::uint64_t left = record.length;
+    while (left > 0) {
+        const std::size_t want = left < block ? static_cast<std::size_t>(left) : block;
+        std::size_t got = 0;
+        const ReadStatus status = Read(buffer_, want, got);
+        if (status == ReadStatus::Failed)
+            return DataStatus::ReadFailed;
+        present += got;
+        if (got > 0 && !sink(static_cast<const char*>(buffer_), got))
+            return DataStatus::SinkFailed;
+        if (status == ReadStatus::Ended)
+            return DataStatus::Ended;
+        left -= got;
+    }
+    return DataStatus::Complete;
+}
+
+}  // namespace banksmith

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a Windows program under the project's Wine prefix, bounded in time.
+# CMake uses it as the emulator for the cross-built tests.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh"
+banksmith_wine_prefix
+exec timeout -k 5 "${BANKSMITH_WINE_TIMEOUT:-600}" wine "$@"

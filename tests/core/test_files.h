@@ -1,0 +1,36 @@
+// Small files made on the spot for the conversion tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace banksmith::test {
+
+// A fresh folder of its own for each test, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The path of `name` inside the folder, as a narrow string for the core.
+    std::string Path(const std::string& name) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Bytes that differ from block to block, so that a block written in the wrong
+// place or twice shows.
+std::string Pattern(std::size_t size);
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+// A little-endian 32-bit field as four bytes, written out by hand.
+std::string Le32(std::uint32_t value);
+
+}  // namespace banksmith::test
