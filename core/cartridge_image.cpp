@@ -80,14 +80,12 @@ ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string
         return ConversionResult::SameFile;
 
     std::int64_t imageLength = FileLength(input);
+    if (imageLength < 0 || !InputReadable(input))
+        return ConversionResult::ReadFailed;
     if (limitTo128k)
         imageLength = CPR_LIMIT_BYTES;
-    else if (imageLength < 0)
-        return ConversionResult::ReadFailed;
     else if (imageLength > CPR_MAX_IMAGE_BYTES)
         return ConversionResult::InputTooLarge;
-    if (!InputReadable(input))
-        return ConversionResult::ReadFailed;
 
     std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
     if (!output.is_open())

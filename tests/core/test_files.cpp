@@ -5,6 +5,18 @@
 #include <random>
 #include <stdexcept>
 
+namespace banksmith {
+
+void PrintTo(ConversionResult result, std::ostream* os)
+{
+    static const char* const names[] = {"Done",       "InputOpenFailed", "OutputOpenFailed",
+                                        "SameFile",   "ReadFailed",      "WriteFailed",
+                                        "InputTooLarge"};
+    *os << names[static_cast<int>(result)];
+}
+
+}  // namespace banksmith
+
 namespace banksmith::test {
 
 TempDir::TempDir()

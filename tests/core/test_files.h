@@ -3,7 +3,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
+
+#include "cartridge_image.h"
+
+namespace banksmith {
+// Names the outcome in failure messages.
+void PrintTo(ConversionResult result, std::ostream* os);
+}  // namespace banksmith
 
 namespace banksmith::test {
 
