@@ -43,7 +43,7 @@ ConversionResult Finish(std::ofstream& output)
     return output.fail() ? ConversionResult::WriteFailed : ConversionResult::Done;
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t FileLength(std::istream& file)
 {
@@ -161,4 +161,4 @@ ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string
     return Finish(output);
 }
 
-}  // namespace banksmith
+} // namespace banksmith

@@ -24,13 +24,13 @@ constexpr std::int64_t CPR_MAX_CHUNKS = (0xFFFFFFFFLL - 4) / CPR_CHUNK_SIZE;
 constexpr std::int64_t CPR_MAX_IMAGE_BYTES = CPR_MAX_CHUNKS * CPR_BLOCK_SIZE;
 
 enum class ConversionResult {
-    Done,              // both files opened, the whole conversion ran
-    InputOpenFailed,   // input not opened; output untouched
-    OutputOpenFailed,  // output not opened; input closed again
-    SameFile,          // output names the input file; nothing opened for writing
-    ReadFailed,        // the input failed other than by ending
-    WriteFailed,       // the output failed; what was written before stays
-    InputTooLarge,     // the BIN image needs a RIFF size beyond 32 bits
+    Done,             // both files opened, the whole conversion ran
+    InputOpenFailed,  // input not opened; output untouched
+    OutputOpenFailed, // output not opened; input closed again
+    SameFile,         // output names the input file; nothing opened for writing
+    ReadFailed,       // the input failed other than by ending
+    WriteFailed,      // the output failed; what was written before stays
+    InputTooLarge,    // the BIN image needs a RIFF size beyond 32 bits
 };
 
 // Length of a stream opened for reading, leaving its read position as it was.
@@ -50,4 +50,4 @@ ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string
 ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k);
 
-}  // namespace banksmith
+} // namespace banksmith

@@ -22,7 +22,7 @@ std::uint32_t GetLittleEndian32(const char* from, int bytes)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size_t& got)
 {
@@ -83,4 +83,4 @@ ReadStatus CprReader::ReadRecord(CprRecord& record)
     return status;
 }
 
-}  // namespace banksmith
+} // namespace banksmith

@@ -12,9 +12,9 @@
 namespace banksmith {
 
 enum class ReadStatus {
-    Full,    // every byte asked for was read
-    Ended,   // the input ended first; what was read is in the buffer
-    Failed,  // the input failed for another reason than its end
+    Full,   // every byte asked for was read
+    Ended,  // the input ended first; what was read is in the buffer
+    Failed, // the input failed for another reason than its end
 };
 
 // Reads up to `size` bytes into `buffer`; `got` tells how many arrived.
@@ -32,10 +32,10 @@ bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size
 // short by the end of the input keeps the bytes that were there: the id's
 // first characters, then the length's low-order bytes.
 struct CprRecord {
-    std::int64_t offset = 0;  // of the record in the file
+    std::int64_t offset = 0; // of the record in the file
     char id[4] = {};
-    std::uint32_t length = 0;  // as declared, little-endian
-    int headerBytes = 0;       // 0 to 8 bytes of the record header present
+    std::uint32_t length = 0; // as declared, little-endian
+    int headerBytes = 0;      // 0 to 8 bytes of the record header present
 };
 
 // Walks the chunk records of a CPR image in file order. The reader checks no
@@ -94,4 +94,4 @@ CprReader::DataStatus CprReader::ReadData(const CprRecord& record, Sink&& sink,
     return DataStatus::Complete;
 }
 
-}  // namespace banksmith
+} // namespace banksmith

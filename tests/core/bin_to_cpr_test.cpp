@@ -20,7 +20,10 @@ TEST(BinToCpr, GoldenFileForAShortImage)
     ASSERT_EQ(ConvertBinToCpr(dir.Path("in.bin"), dir.Path("out.cpr"), false),
               ConversionResult::Done);
 
-    const std::string header("RIFF\x0C\x40\x00\x00" "AMS!" "cb00\x00\x40\x00\x00", 20);
+    const std::string header("RIFF\x0C\x40\x00\x00"
+                             "AMS!"
+                             "cb00\x00\x40\x00\x00",
+                             20);
     const std::string expected = header + "\x01\x02\x03" + std::string(16381, '\0');
     EXPECT_EQ(ReadFile(dir.Path("out.cpr")), expected);
 }
@@ -34,7 +37,10 @@ TEST(BinToCpr, GoldenHeaderForTwoChunks)
 
     const std::string cpr = ReadFile(dir.Path("out.cpr"));
     ASSERT_EQ(cpr.size(), 32796u);
-    EXPECT_EQ(cpr.substr(0, 20), std::string("RIFF\x14\x80\x00\x00" "AMS!" "cb00\x00\x40\x00\x00", 20));
+    EXPECT_EQ(cpr.substr(0, 20), std::string("RIFF\x14\x80\x00\x00"
+                                             "AMS!"
+                                             "cb00\x00\x40\x00\x00",
+                                             20));
     EXPECT_EQ(cpr.substr(12 + 16392, 8), std::string("cb01\x00\x40\x00\x00", 8));
 }
 
@@ -87,10 +93,8 @@ TEST_P(BinToCprSizes, ChunksCarryTheImageThenZeroBytes)
 INSTANTIATE_TEST_SUITE_P(WorkedSizes, BinToCprSizes,
                          ::testing::Values(SizeCase{0, false, 1}, SizeCase{1, false, 1},
                                            SizeCase{16384, false, 1}, SizeCase{16385, false, 2},
-                                           SizeCase{20000, false, 2},
-                                           SizeCase{131072, false, 8},
-                                           SizeCase{200000, false, 13},
-                                           SizeCase{524288, false, 32},
+                                           SizeCase{20000, false, 2}, SizeCase{131072, false, 8},
+                                           SizeCase{200000, false, 13}, SizeCase{524288, false, 32},
                                            // The 128K option always writes eight chunks.
                                            SizeCase{0, true, 8}, SizeCase{20000, true, 8},
                                            SizeCase{49152, true, 8}, SizeCase{131072, true, 8},
@@ -117,8 +121,8 @@ TEST(BinToCpr, IdsAreCutToFourCharactersFromChunk100On)
 TEST(CprChunkId, FormsTheWholeTextBeforeCuttingIt)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "cb00"}, {7, "cb07"}, {42, "cb42"}, {100, "cb10"}, {109, "cb10"},
-        {250, "cb25"}, {1000, "cb10"}, {262015, "cb26"},
+        {0, "cb00"},   {7, "cb07"},   {42, "cb42"},   {100, "cb10"},
+        {109, "cb10"}, {250, "cb25"}, {1000, "cb10"}, {262015, "cb26"},
     };
     for (const auto& [index, id] : cases)
         EXPECT_EQ(CprChunkId(index), id) << index;
@@ -137,8 +141,8 @@ TEST(BinToCpr, ReplacesALongerExistingOutputWhole)
 TEST(RoundTrip, BinThroughCprComesBackZeroFilledToWholeBlocks)
 {
     TempDir dir;
-    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{16384},
-                               std::size_t{50001}}) {
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{16384}, std::size_t{50001}}) {
         const std::string image = Pattern(length);
         WriteFile(dir.Path("in.bin"), image);
         ASSERT_EQ(ConvertBinToCpr(dir.Path("in.bin"), dir.Path("mid.cpr"), false),
@@ -151,4 +155,4 @@ TEST(RoundTrip, BinThroughCprComesBackZeroFilledToWholeBlocks)
     }
 }
 
-}  // namespace
+} // namespace

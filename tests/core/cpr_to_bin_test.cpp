@@ -48,7 +48,8 @@ std::vector<ReaderCase> ReaderCases()
     return {
         {"ChunksBackToBack", kHeader + Chunk("cb00", a) + Chunk("cb01", b), false, a + b},
         {"FileOrderNotIdOrder", kHeader + Chunk("cb01", b) + Chunk("cb00", a), false, b + a},
-        {"AnyIdAccepted", kHeader + Chunk("fmt ", a) + Chunk(std::string(4, '\0'), b), false, a + b},
+        {"AnyIdAccepted", kHeader + Chunk("fmt ", a) + Chunk(std::string(4, '\0'), b), false,
+         a + b},
         {"HeaderNotLookedAt", "XXXXYYYYZZZZ" + Chunk("cb00", a), false, a},
         {"ZeroLengthChunkAddsNothing", kHeader + Chunk("cb00", "") + Chunk("cb01", a), false, a},
         {"NoPadByteAfterOddLength", kHeader + chunk + Chunk("cb01", "de"), false, "abcde"},
@@ -66,8 +67,7 @@ std::vector<ReaderCase> ReaderCases()
         {"LimitWritesTheChunkThatReachesItWhole", kHeader + Chunks(20, 10000), true,
          Pattern(140000)},
         // A declared length counts toward the limit as it stands, even when cut short.
-        {"LimitCountsTheDeclaredLength",
-         kHeader + Chunk("cb00", 200000, a) , true, a},
+        {"LimitCountsTheDeclaredLength", kHeader + Chunk("cb00", 200000, a), true, a},
     };
 }
 
@@ -117,9 +117,10 @@ TEST(CprToBin, BytesAfterTheLastChunkAddNothing)
         for (bool limit : {false, true}) {
             ASSERT_EQ(ConvertCprToBin(dir.Path("in.cpr"), dir.Path("out.bin"), limit),
                       ConversionResult::Done);
-            EXPECT_TRUE(ReadFile(dir.Path("out.bin")) == data) << extra << " bytes, limit " << limit;
+            EXPECT_TRUE(ReadFile(dir.Path("out.bin")) == data)
+                << extra << " bytes, limit " << limit;
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -194,8 +194,13 @@ TEST(FileLength, MeasuresBeyondTwoGigabytesAndKeepsThePosition)
 TEST(CprChunkCount, CountsBlocksWithSixtyFourBits)
 {
     const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {0, 1}, {1, 1}, {16384, 1}, {16385, 2}, {131072, 8},
-        {(1LL << 31) + 1, 131073}, {CPR_MAX_IMAGE_BYTES, 262016},
+        {0, 1},
+        {1, 1},
+        {16384, 1},
+        {16385, 2},
+        {131072, 8},
+        {(1LL << 31) + 1, 131073},
+        {CPR_MAX_IMAGE_BYTES, 262016},
     };
     for (const auto& [length, chunks] : cases)
         EXPECT_EQ(CprChunkCount(length), chunks) << length;
@@ -213,4 +218,4 @@ TEST(BinToCpr, ConvertsAnImageBeyondTwoGigabytes)
 }
 #endif
 
-}  // namespace
+} // namespace

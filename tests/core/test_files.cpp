@@ -9,13 +9,13 @@ namespace banksmith {
 
 void PrintTo(ConversionResult result, std::ostream* os)
 {
-    static const char* const names[] = {"Done",       "InputOpenFailed", "OutputOpenFailed",
-                                        "SameFile",   "ReadFailed",      "WriteFailed",
+    static const char* const names[] = {"Done",         "InputOpenFailed", "OutputOpenFailed",
+                                        "SameFile",     "ReadFailed",      "WriteFailed",
                                         "InputTooLarge"};
     *os << names[static_cast<int>(result)];
 }
 
-}  // namespace banksmith
+} // namespace banksmith
 
 namespace banksmith::test {
 
@@ -75,4 +75,4 @@ std::string Le32(std::uint32_t value)
     return bytes;
 }
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

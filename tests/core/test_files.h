@@ -11,7 +11,7 @@
 namespace banksmith {
 // Names the outcome in failure messages.
 void PrintTo(ConversionResult result, std::ostream* os);
-}  // namespace banksmith
+} // namespace banksmith
 
 namespace banksmith::test {
 
@@ -41,4 +41,4 @@ bool Exists(const std::string& path);
 // A little-endian 32-bit field as four bytes, written out by hand.
 std::string Le32(std::uint32_t value);
 
-}  // namespace banksmith::test
+} // namespace banksmith::test
