@@ -1,0 +1,186 @@
+#include "cartridge_build.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "cartridge_image.h"
+#include "cpr_stream.h"
+#include "exit_status.h"
+
+namespace banksmith::cli {
+
+namespace {
+
+struct Placement {
+    const BankFile* file;
+    std::int64_t length = 0;
+    std::int64_t lastBank = 0;
+};
+
+std::string BankRange(const Placement& p)
+{
+    return p.file->bank == p.lastBank
+               ? "bank " + std::to_string(p.lastBank)
+               : "banks " + std::to_string(p.file->bank) + " to " + std::to_string(p.lastBank);
+}
+
+bool ParseNumber(const std::string& digits, int base, int& value)
+{
+    if (digits.empty() || digits.size() > 4)
+        return false;
+    value = 0;
+    for (char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return false;
+        value = value * base + digit;
+    }
+    return true;
+}
+
+// Refuses banks past the last and two files on one bank.
+int CheckLayout(std::vector<Placement>& placements)
+{
+    for (const Placement& p : placements) {
+        if (p.lastBank > kLastBank)
+            return Fail(kLayoutRefused, Quoted(p.file->path) + " (" + std::to_string(p.length) +
+                                            " bytes) at bank " + std::to_string(p.file->bank) +
+                                            " would need " + BankRange(p) +
+                                            "; the last bank is " + std::to_string(kLastBank));
+    }
+    std::vector<Placement> byBank = placements;
+    std::sort(byBank.begin(), byBank.end(),
+              [](const Placement& a, const Placement& b) { return a.file->bank < b.file->bank; });
+    for (std::size_t i = 1; i < byBank.size(); ++i) {
+        const Placement& before = byBank[i - 1];
+        const Placement& after = byBank[i];
+        if (after.file->bank <= before.lastBank)
+            return Fail(kLayoutRefused, "banks overlap: " + Quoted(before.file->path) + " takes " +
+                                            BankRange(before) + ", " + Quoted(after.file->path) +
+                                            " takes " + BankRange(after));
+    }
+    return kSuccess;
+}
+
+// A folder opened as a file, say, fails only on its first read: find out
+// before its length is believed.
+bool Readable(std::ifstream& input)
+{
+    input.peek();
+    if (input.bad())
+        return false;
+    input.clear(input.rdstate() & ~std::ios::eofbit);
+    return true;
+}
+
+bool SameFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    try {
+        return std::filesystem::equivalent(first, second, error);
+    } catch (const std::exception&) {
+        return false;  // a name that cannot be a path names no input
+    }
+}
+
+int WriteImage(const std::string& output, std::vector<char>& image)
+{
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return Fail(kOutputOpenFailed,
+                    WithReason("cannot open output file " + Quoted(output) + " for writing",
+                               OutputFailureReason(output)));
+    const std::int64_t chunkCount = static_cast<std::int64_t>(image.size() / CPR_BLOCK_SIZE);
+    bool written = WriteCprHeader(out, chunkCount);
+    for (std::int64_t index = 0; written && index < chunkCount; ++index)
+        written = WriteCprChunk(out, index, image.data() + index * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE);
+    out.close();
+    if (!written || out.fail())
+        return Fail(kWriteFailed, "cannot write output file " + Quoted(output) +
+                                      "; it holds only what was written before the failure");
+    return kSuccess;
+}
+
+}  // namespace
+
+bool ParseBankFile(const std::string& text, BankFile& bankFile)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals + 1 == text.size())
+        return false;
+    bankFile.path = text.substr(equals + 1);
+    return ParseNumber(text.substr(0, equals), 10, bankFile.bank);
+}
+
+bool ParseByte(const std::string& text, unsigned char& byte)
+{
+    int value = 0;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (!(hex ? ParseNumber(text.substr(2), 16, value) : ParseNumber(text, 10, value)) ||
+        value > 0xFF)
+        return false;
+    byte = static_cast<unsigned char>(value);
+    return true;
+}
+
+int BuildCartridge(const std::string& output, const std::vector<BankFile>& files,
+                   unsigned char fill)
+{
+    for (const BankFile& file : files) {
+        if (file.bank > kLastBank)
+            return Fail(kLayoutRefused, "bank " + std::to_string(file.bank) + " for " +
+                                            Quoted(file.path) + " is past the last bank, " +
+                                            std::to_string(kLastBank));
+    }
+
+    // Every input is opened and measured before the layout is judged, and
+    // read whole before the output is touched.
+    std::vector<std::ifstream> inputs;
+    std::vector<Placement> placements;
+    for (const BankFile& file : files) {
+        std::ifstream& input = inputs.emplace_back(file.path, std::ios::binary);
+        if (!input.is_open())
+            return Fail(kInputOpenFailed, WithReason("cannot open input file " + Quoted(file.path),
+                                                     InputFailureReason(file.path)));
+        Placement p{&file, FileLength(input), 0};
+        if (p.length < 0 || !Readable(input))
+            return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(file.path),
+                                                InputFailureReason(file.path)));
+        const std::int64_t banks = p.length == 0 ? 1 : (p.length + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
+        p.lastBank = file.bank + banks - 1;
+        placements.push_back(p);
+    }
+    if (const int status = CheckLayout(placements); status != kSuccess)
+        return status;
+    for (const BankFile& file : files) {
+        if (SameFile(output, file.path))
+            return Fail(kSameFile, "output file " + Quoted(output) + " is the input file " +
+                                       Quoted(file.path) + "; nothing was written");
+    }
+
+    std::int64_t highestBank = 0;
+    for (const Placement& p : placements)
+        highestBank = std::max(highestBank, p.lastBank);
+    std::vector<char> image(static_cast<std::size_t>(highestBank + 1) * CPR_BLOCK_SIZE,
+                            static_cast<char>(fill));
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const Placement& p = placements[i];
+        std::size_t got = 0;
+        // A file that has shrunk since it was measured leaves the fill byte.
+        if (ReadBytes(inputs[i], image.data() + std::size_t(p.file->bank) * CPR_BLOCK_SIZE,
+                      static_cast<std::size_t>(p.length), got) == ReadStatus::Failed)
+            return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(p.file->path),
+                                                InputFailureReason(p.file->path)));
+    }
+    return WriteImage(output, image);
+}
+
+}  // namespace banksmith::cli

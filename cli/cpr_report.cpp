@@ -1,0 +1,158 @@
+#include "cpr_report.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <ostream>
+
+namespace banksmith::cli {
+
+namespace {
+
+// A JSON string. Ids are raw bytes from the file: escapeHigh turns bytes
+// above ASCII into \u00NN so that any id gives valid JSON. Paths and
+// messages keep theirs, as the system's own encoding of a name.
+std::string JsonString(const std::string& bytes, bool escapeHigh = false)
+{
+    std::string text = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 0x20 && c != 0x7F && (c < 0x80 || !escapeHigh)) {
+            text += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            text += escaped;
+        }
+    }
+    return text + "\"";
+}
+
+class TextReport : public CprReport {
+public:
+    TextReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        out_ << "file         " << path_ << '\n';
+        out_ << "file length  ";
+        if (header.fileLength >= 0)
+            out_ << header.fileLength << " bytes\n";
+        else
+            out_ << "unknown\n";
+        out_ << "RIFF id      " << ShownBytes(header.riffId) << '\n';
+        out_ << "RIFF size    ";
+        if (!header.hasRiffSize)
+            out_ << "missing";
+        else
+            out_ << header.riffSize;
+        if (header.fileLength >= 0)
+            out_ << " (file length less 8: " << header.fileLength - 8 << ")";
+        out_ << '\n';
+        out_ << "form type    " << ShownBytes(header.formType) << "\n\n";
+        out_ << "chunk      offset  id          length     present\n";
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        out_ << std::setw(5) << chunk.index << ' ' << std::setw(11) << chunk.offset << "  "
+             << std::left << std::setw(10) << ShownBytes(chunk.id) << std::right << std::setw(8)
+             << chunk.length << ' ' << std::setw(11) << chunk.present << '\n';
+    }
+
+    void Summary(const CprSummary& summary) override
+    {
+        out_ << '\n';
+        out_ << "chunks       " << summary.chunkCount << '\n';
+        if (summary.trailingBytes > 0)
+            out_ << "after them   " << summary.trailingBytes << " bytes\n";
+        out_ << "BIN size     " << summary.binBytes << " bytes, " << summary.binBytesLimited
+             << " with --limit-128k\n";
+        if (summary.warnings.empty()) {
+            out_ << "warnings     none\n";
+            return;
+        }
+        out_ << "warnings     " << summary.warnings.size() << '\n';
+        for (const CprWarningFacts& warning : summary.warnings)
+            out_ << "warning: " << warning.message << " [" << CprWarningKey(warning.kind)
+                 << "]\n";
+    }
+
+private:
+    std::ostream& out_;
+    std::string path_;
+};
+
+// Streams one JSON object; the chunk array is written as the chunks arrive.
+class JsonReport : public CprReport {
+public:
+    JsonReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        out_ << "{\n";
+        out_ << "  \"file\": " << JsonString(path_) << ",\n";
+        out_ << "  \"file_length\": ";
+        if (header.fileLength >= 0)
+            out_ << header.fileLength;
+        else
+            out_ << "null";
+        out_ << ",\n";
+        out_ << "  \"header_bytes\": " << header.bytes << ",\n";
+        out_ << "  \"riff_id\": " << JsonString(header.riffId, true) << ",\n";
+        out_ << "  \"riff_size\": ";
+        if (header.hasRiffSize)
+            out_ << header.riffSize;
+        else
+            out_ << "null";
+        out_ << ",\n";
+        out_ << "  \"form_type\": " << JsonString(header.formType, true) << ",\n";
+        out_ << "  \"chunks\": [";
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        out_ << (chunk.index == 0 ? "\n" : ",\n");
+        out_ << "    {\"index\": " << chunk.index << ", \"offset\": " << chunk.offset
+             << ", \"id\": " << JsonString(chunk.id, true) << ", \"length\": " << chunk.length
+             << ", \"present\": " << chunk.present << "}";
+    }
+
+    void Summary(const CprSummary& summary) override
+    {
+        out_ << (summary.chunkCount == 0 ? "],\n" : "\n  ],\n");
+        out_ << "  \"chunk_count\": " << summary.chunkCount << ",\n";
+        out_ << "  \"trailing_bytes\": " << summary.trailingBytes << ",\n";
+        out_ << "  \"bin_size\": " << summary.binBytes << ",\n";
+        out_ << "  \"bin_size_limit_128k\": " << summary.binBytesLimited << ",\n";
+        out_ << "  \"warnings\": [";
+        const char* separator = "\n";
+        for (const CprWarningFacts& warning : summary.warnings) {
+            out_ << separator << "    {\"kind\": " << JsonString(CprWarningKey(warning.kind))
+                 << ", \"count\": " << warning.count
+                 << ", \"message\": " << JsonString(warning.message) << "}";
+            separator = ",\n";
+        }
+        out_ << (summary.warnings.empty() ? "]\n" : "\n  ]\n");
+        out_ << "}\n";
+    }
+
+private:
+    std::ostream& out_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path)
+{
+    return std::make_unique<TextReport>(out, path);
+}
+
+std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& path)
+{
+    return std::make_unique<JsonReport>(out, path);
+}
+
+}  // namespace banksmith::cli

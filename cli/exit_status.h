@@ -1,0 +1,44 @@
+// Exit statuses of banksmith-cli and the one-line messages that go with them.
+#pragma once
+
+#include <string>
+
+#include "cartridge_image.h"
+
+namespace banksmith::cli {
+
+// One status per outcome, so that scripts can tell them apart.
+enum ExitStatus : int {
+    kSuccess = 0,
+    kWarnings = 1,  // info: the file has something that some readers trip over
+    kUsage = 2,
+    kInputOpenFailed = 3,
+    kOutputOpenFailed = 4,
+    kSameFile = 5,
+    kReadFailed = 6,
+    kWriteFailed = 7,
+    kInputTooLarge = 8,
+    kLayoutRefused = 9,  // build: a bank past 31 or two files on one bank
+};
+
+// A path as it appears in messages: 'path'.
+std::string Quoted(const std::string& path);
+
+// "<what>: <reason>", or just "<what>" when there is no reason to give.
+std::string WithReason(const std::string& what, const std::string& reason);
+
+// Prints "banksmith-cli: <message>" as one line on stderr and returns `status`.
+int Fail(int status, const std::string& message);
+
+// Status for a conversion outcome; for any outcome but Done it first prints
+// the message that names the file and the reason.
+int ReportConversion(ConversionResult result, const std::string& input,
+                     const std::string& output);
+
+// The system's text for why `path` cannot be opened or read, found by trying
+// again: the streams that failed are closed by the time the caller hears of
+// it. Empty when the second try finds nothing wrong.
+std::string InputFailureReason(const std::string& path);
+std::string OutputFailureReason(const std::string& path);
+
+}  // namespace banksmith::cli
