@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "cpr_stream.h"
+#include "file_streams.h"
 
 namespace banksmith {
 
@@ -28,7 +28,7 @@ bool NameSameFile(const std::string& first, const std::string& second)
 
 // Before anything is opened for writing, make sure the input yields bytes or
 // a clean end: a folder opened as a file, say, fails only on its first read.
-bool InputReadable(std::ifstream& input)
+bool InputReadable(std::istream& input)
 {
     input.peek();
     if (input.bad())
@@ -37,10 +37,9 @@ bool InputReadable(std::ifstream& input)
     return true;
 }
 
-ConversionResult Finish(std::ofstream& output)
+ConversionResult Finish(OutputFile& output)
 {
-    output.close();
-    return output.fail() ? ConversionResult::WriteFailed : ConversionResult::Done;
+    return output.Close() ? ConversionResult::Done : ConversionResult::WriteFailed;
 }
 
 } // namespace
@@ -73,11 +72,12 @@ std::string CprChunkId(std::int64_t index)
 ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k)
 {
-    std::ifstream input(inputPath, std::ios::binary);
-    if (!input.is_open())
+    InputFile inputFile(inputPath);
+    if (!inputFile.IsOpen())
         return ConversionResult::InputOpenFailed;
     if (NameSameFile(inputPath, outputPath))
         return ConversionResult::SameFile;
+    std::istream& input = inputFile.Stream();
 
     std::int64_t imageLength = FileLength(input);
     if (imageLength < 0 || !InputReadable(input))
@@ -87,9 +87,10 @@ ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string
     else if (imageLength > CPR_MAX_IMAGE_BYTES)
         return ConversionResult::InputTooLarge;
 
-    std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
-    if (!output.is_open())
+    OutputFile outputFile(outputPath);
+    if (!outputFile.IsOpen())
         return ConversionResult::OutputOpenFailed;
+    std::ostream& output = outputFile.Stream();
 
     const std::int64_t chunkCount = CprChunkCount(imageLength);
     if (!WriteCprHeader(output, chunkCount))
@@ -108,23 +109,25 @@ ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string
         if (!WriteCprChunk(output, index, block, got))
             return ConversionResult::WriteFailed;
     }
-    return Finish(output);
+    return Finish(outputFile);
 }
 
 ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k)
 {
-    std::ifstream input(inputPath, std::ios::binary);
-    if (!input.is_open())
+    InputFile inputFile(inputPath);
+    if (!inputFile.IsOpen())
         return ConversionResult::InputOpenFailed;
     if (NameSameFile(inputPath, outputPath))
         return ConversionResult::SameFile;
+    std::istream& input = inputFile.Stream();
     if (!InputReadable(input))
         return ConversionResult::ReadFailed;
 
-    std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
-    if (!output.is_open())
+    OutputFile outputFile(outputPath);
+    if (!outputFile.IsOpen())
         return ConversionResult::OutputOpenFailed;
+    std::ostream& output = outputFile.Stream();
 
     char block[CPR_BLOCK_SIZE];
     CprReader reader(input, block);
@@ -158,7 +161,7 @@ ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string
         if (limitTo128k && total >= static_cast<std::uint64_t>(CPR_LIMIT_BYTES))
             break;
     }
-    return Finish(output);
+    return Finish(outputFile);
 }
 
 } // namespace banksmith
