@@ -158,6 +158,19 @@ void CheckChunk(const CprChunkFacts& chunk, WarningTally& tally)
                    Where(chunk) + declares + ", the file holds " + std::to_string(chunk.present));
 }
 
+// What follows the last chunk when it is too short for a record header. Up
+// to four bytes are less than an id and readers pass over them; five to
+// seven hold an id and part of a length, which readers take differently.
+void CheckTrailingBytes(const CprRecord& record, WarningTally& tally)
+{
+    const std::string where = std::to_string(record.headerBytes) + " bytes at offset " +
+                              std::to_string(record.offset);
+    if (record.headerBytes > 4)
+        tally.Note(CprWarning::CutShort, "a record header of " + where);
+    else if (record.headerBytes > 0)
+        tally.Note(CprWarning::TrailingBytes, where);
+}
+
 }  // namespace
 
 const char* CprWarningKey(CprWarning kind)
@@ -199,10 +212,7 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
         // A record header cut short declares no data that the file still holds.
         if (recordStatus == ReadStatus::Ended) {
             summary.trailingBytes = record.headerBytes;
-            if (record.headerBytes > 0)
-                tally.Note(CprWarning::TrailingBytes, std::to_string(record.headerBytes) +
-                                                          " bytes at offset " +
-                                                          std::to_string(record.offset));
+            CheckTrailingBytes(record, tally);
             break;
         }
 

@@ -21,8 +21,8 @@ enum class CprWarning {
     OddLength,      // readers disagree on the RIFF pad byte
     TooManyChunks,  // more than 32 chunks, or an id from "cb32" on
     ForeignChunk,   // an id that is not "cb" and two digits
-    TrailingBytes,  // bytes after the last chunk, too few for a record header
-    CutShort,       // the file ends inside the file header or a chunk's data
+    TrailingBytes,  // one to four bytes after the last chunk: less than an id
+    CutShort,       // the file ends inside its header, a record header or a chunk's data
 };
 
 struct CprHeaderFacts {

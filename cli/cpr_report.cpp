@@ -66,7 +66,7 @@ public:
         out_ << '\n';
         out_ << "chunks       " << summary.chunkCount << '\n';
         if (summary.trailingBytes > 0)
-            out_ << "after them   " << summary.trailingBytes << " bytes\n";
+            out_ << "trailing     " << summary.trailingBytes << " bytes after the last chunk\n";
         out_ << "BIN size     " << summary.binBytes << " bytes, " << summary.binBytesLimited
              << " with --limit-128k\n";
         if (summary.warnings.empty()) {

@@ -1,0 +1,191 @@
+// bin2cpr and cpr2bin through the real program: every outcome's exit status
+// and message, a round trip and the 128 KiB option in both directions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cartridge_image.h"
+#include "cli_runner.h"
+#include "cpr_fixtures.h"
+#include "test_files.h"
+
+using namespace banksmith::test;
+
+namespace {
+
+const char* const kCommands[] = {"bin2cpr", "cpr2bin"};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A failure says one line on stderr, naming the file, and nothing on stdout.
+void ExpectOneLineFailure(const CliRun& run, int status, const std::vector<std::string>& fragments)
+{
+    EXPECT_EQ(run.status, status) << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("banksmith-cli: ", 0), 0u) << run.err;
+    for (const std::string& fragment : fragments)
+        EXPECT_NE(run.err.find(fragment), std::string::npos)
+            << "'" << fragment << "' not in: " << run.err;
+}
+
+struct OutcomeCase {
+    const char* name;
+    const char* input;   // names in the test's folder
+    const char* output;
+    int status;
+    std::vector<std::string> fragments;  // {in} and {out} stand for the full paths
+};
+
+// The folder holds "in" (a small CPR, which both commands read), "keep"
+// (a file that must survive) and "folder" (a folder).
+const OutcomeCase kOutcomes[] = {
+    {"missing input", "missing", "keep", 3, {"'{in}'", "No such file or directory"}},
+    {"output folder missing", "in", "no-such-folder/out", 4,
+     {"'{out}'", "No such file or directory"}},
+    {"output is a folder", "in", "folder", 4, {"'{out}'"}},
+    {"output is the input", "in", "in", 5, {"'{in}'", "is the input file"}},
+#ifdef _WIN32
+    {"input is a folder", "folder", "keep", 3, {"'{in}'", "Permission denied"}},
+#else
+    {"input is a folder", "folder", "keep", 6, {"'{in}'", "Is a directory"}},
+#endif
+};
+
+TEST(CliConvert, EachOutcomeHasItsStatusAndMessage)
+{
+    TempDir dir;
+    const std::string sample = CprOfImage(Pattern(100));
+    WriteFile(dir.Path("in"), sample);
+    std::filesystem::create_directory(dir.Path("folder"));
+    for (const char* command : kCommands) {
+        for (const OutcomeCase& c : kOutcomes) {
+            SCOPED_TRACE(std::string(command) + ": " + c.name);
+            WriteFile(dir.Path("keep"), "keep me");
+            const std::string in = dir.Path(c.input);
+            const std::string out = dir.Path(c.output);
+            std::vector<std::string> fragments;
+            for (const std::string& f : c.fragments)
+                fragments.push_back(Replaced(Replaced(f, "{in}", in), "{out}", out));
+
+            ExpectOneLineFailure(RunCli({command, in, out}), c.status, fragments);
+            EXPECT_EQ(ReadFile(dir.Path("keep")), "keep me");
+            EXPECT_EQ(ReadFile(dir.Path("in")), sample);
+            EXPECT_FALSE(Exists(dir.Path("no-such-folder")));
+        }
+    }
+}
+
+TEST(CliConvert, FailedWriteHasItsStatus)
+{
+    if (!Exists("/dev/full"))
+        GTEST_SKIP() << "no device that is always full here";
+    TempDir dir;
+    WriteFile(dir.Path("in"), CprOfImage(Pattern(100)));
+    for (const char* command : kCommands) {
+        SCOPED_TRACE(command);
+        ExpectOneLineFailure(RunCli({command, dir.Path("in"), "/dev/full"}), 7, {"'/dev/full'"});
+    }
+}
+
+TEST(CliConvert, InputBeyondTheRiffSizeIsRefusedUnlessLimited)
+{
+    TempDir dir;
+    const std::string huge = dir.Path("huge.bin");
+    {
+        std::ofstream create(huge, std::ios::binary);
+    }
+    std::error_code error;
+    std::filesystem::resize_file(huge, banksmith::CPR_MAX_IMAGE_BYTES + 1, error);
+    if (error)
+        GTEST_SKIP() << "cannot make a file of over 4 GiB here: " << error.message();
+
+    ExpectOneLineFailure(RunCli({"bin2cpr", huge, dir.Path("out.cpr")}), 8, {"'" + huge + "'"});
+    EXPECT_FALSE(Exists(dir.Path("out.cpr")));
+
+    // Under the option only the first 128 KiB count, and those are zero bytes.
+    const CliRun limited = RunCli({"bin2cpr", "--limit-128k", huge, dir.Path("out.cpr")});
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(ReadFile(dir.Path("out.cpr")), CprOfImage(std::string(8 * kBlock, '\0')));
+}
+
+TEST(CliConvert, RoundTripGivesTheImageBackCompletedToWholeBlocks)
+{
+    TempDir dir;
+    const std::string image = Pattern(20000);
+    WriteFile(dir.Path("in.bin"), image);
+
+    const CliRun toCpr = RunCli({"bin2cpr", dir.Path("in.bin"), dir.Path("out.cpr")});
+    EXPECT_EQ(toCpr.status, 0) << toCpr.err;
+    EXPECT_EQ(toCpr.out + toCpr.err, "");
+    EXPECT_EQ(ReadFile(dir.Path("out.cpr")), CprOfImage(image));
+
+    const CliRun toBin = RunCli({"cpr2bin", dir.Path("out.cpr"), dir.Path("back.bin")});
+    EXPECT_EQ(toBin.status, 0) << toBin.err;
+    EXPECT_EQ(toBin.out + toBin.err, "");
+    EXPECT_EQ(ReadFile(dir.Path("back.bin")), PaddedTo(image, 2 * kBlock));
+}
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* command;
+    std::string input;
+    std::string expected;
+};
+
+// Twenty chunks of 10000 bytes: the total is 130000 after thirteen of them.
+std::string TwentyChunksOf10000()
+{
+    std::string body;
+    for (std::size_t k = 0; k < 20; ++k)
+        body += ChunkRecord(BlockId(k), 10000, Pattern(200000).substr(k * 10000, 10000));
+    return CprFile(body);
+}
+
+std::string DataOfChunks(std::size_t count)
+{
+    return Pattern(200000).substr(0, count * 10000);
+}
+
+const LimitCase kLimitCases[] = {
+    {"short BIN is completed to 8 chunks", {"--limit-128k"}, "bin2cpr", Pattern(20000),
+     CprOfImage(PaddedTo(Pattern(20000), 8 * kBlock))},
+    {"long BIN is cut to 8 chunks", {"--limit-128k"}, "bin2cpr", Pattern(200000),
+     CprOfImage(Pattern(200000).substr(0, 8 * kBlock))},
+    {"long BIN without the option", {}, "bin2cpr", Pattern(200000), CprOfImage(Pattern(200000))},
+    {"13 blocks are cut to 8", {"--limit-128k"}, "cpr2bin", CprOfImage(Pattern(13 * kBlock)),
+     Pattern(13 * kBlock).substr(0, 8 * kBlock)},
+    {"3 blocks stay 3", {"--limit-128k"}, "cpr2bin", CprOfImage(Pattern(3 * kBlock)),
+     Pattern(3 * kBlock)},
+    {"the chunk that reaches 128 KiB is copied whole", {"--limit-128k"}, "cpr2bin",
+     TwentyChunksOf10000(), DataOfChunks(14)},
+    {"all chunks without the option", {}, "cpr2bin", TwentyChunksOf10000(), DataOfChunks(20)},
+};
+
+TEST(CliConvert, LimitTo128kInBothDirections)
+{
+    TempDir dir;
+    for (const LimitCase& c : kLimitCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.Path("in"), c.input);
+        std::vector<std::string> args{c.command};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir.Path("in"));
+        args.push_back(dir.Path("out"));
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string written = ReadFile(dir.Path("out"));
+        EXPECT_EQ(written.size(), c.expected.size());
+        EXPECT_TRUE(written == c.expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Usage errors, --help and --version through the real program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "version.h"
+
+using namespace banksmith::test;
+
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string usage;  // the usage line expected on stderr
+};
+
+const std::string kTopUsage =
+    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build)";
+const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
+const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
+const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
+const std::string kBuildUsage =
+    "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
+
+TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
+{
+    const UsageCase cases[] = {
+        {{}, kTopUsage},
+        {{"frobnicate"}, kTopUsage},
+        {{"--bogus"}, kTopUsage},
+        {{"bin2cpr"}, kBin2CprUsage},
+        {{"bin2cpr", "a.bin"}, kBin2CprUsage},
+        {{"bin2cpr", "a.bin", "b.cpr", "c.cpr"}, kBin2CprUsage},
+        {{"bin2cpr", "--limit", "a.bin", "b.cpr"}, kBin2CprUsage},
+        {{"cpr2bin", "a.cpr"}, kCpr2BinUsage},
+        {{"info"}, kInfoUsage},
+        {{"info", "--xml", "a.cpr"}, kInfoUsage},
+        {{"build", "out.cpr"}, kBuildUsage},
+        {{"build", "--fill"}, kBuildUsage},
+    };
+    for (const UsageCase& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args)
+            shown += " " + arg;
+        SCOPED_TRACE("banksmith-cli" + shown);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_GE(lines.size(), 2u) << run.err;
+        EXPECT_EQ(lines[0].rfind("banksmith-cli: ", 0), 0u) << run.err;
+        EXPECT_EQ(lines[1], c.usage);
+    }
+}
+
+TEST(CliUsage, HelpOnEveryCommand)
+{
+    const UsageCase cases[] = {
+        {{"--help"}, kTopUsage},           {{"bin2cpr", "--help"}, kBin2CprUsage},
+        {{"cpr2bin", "-h"}, kCpr2BinUsage}, {{"info", "--help"}, kInfoUsage},
+        {{"build", "--help"}, kBuildUsage},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(c.usage + "\n"), std::string::npos) << run.out;
+        // The exit statuses are part of every help text.
+        EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  9  build: a bank past 31"), std::string::npos) << run.out;
+    }
+    EXPECT_NE(RunCli({"--help"}).out.find("bin2cpr"), std::string::npos);
+    EXPECT_NE(RunCli({"info", "--help"}).out.find("--json"), std::string::npos);
+    EXPECT_NE(RunCli({"build", "--help"}).out.find("--fill"), std::string::npos);
+}
+
+TEST(CliUsage, VersionComesFromTheVersionHeader)
+{
+    const CliRun run = RunCli({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("banksmith-cli ") + BANKSMITH_VERSION_STRING + "\n");
+    EXPECT_EQ(std::string(BANKSMITH_VERSION_STRING), "1.0.0.1");
+}
+
+}  // namespace
