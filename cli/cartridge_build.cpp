@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "cartridge_image.h"
 #include "cpr_stream.h"
 #include "exit_status.h"
+#include "file_streams.h"
 
 namespace banksmith::cli {
 
@@ -53,8 +54,8 @@ int CheckLayout(std::vector<Placement>& placements)
         if (p.lastBank > kLastBank)
             return Fail(kLayoutRefused, Quoted(p.file->path) + " (" + std::to_string(p.length) +
                                             " bytes) at bank " + std::to_string(p.file->bank) +
-                                            " would need " + BankRange(p) +
-                                            "; the last bank is " + std::to_string(kLastBank));
+                                            " would need " + BankRange(p) + "; the last bank is " +
+                                            std::to_string(kLastBank));
     }
     std::vector<Placement> byBank = placements;
     std::sort(byBank.begin(), byBank.end(),
@@ -72,7 +73,7 @@ int CheckLayout(std::vector<Placement>& placements)
 
 // A folder opened as a file, say, fails only on its first read: find out
 // before its length is believed.
-bool Readable(std::ifstream& input)
+bool Readable(std::istream& input)
 {
     input.peek();
     if (input.bad())
@@ -87,29 +88,29 @@ bool SameFile(const std::string& first, const std::string& second)
     try {
         return std::filesystem::equivalent(first, second, error);
     } catch (const std::exception&) {
-        return false;  // a name that cannot be a path names no input
+        return false; // a name that cannot be a path names no input
     }
 }
 
 int WriteImage(const std::string& output, std::vector<char>& image)
 {
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
+    OutputFile outputFile(output);
+    if (!outputFile.IsOpen())
         return Fail(kOutputOpenFailed,
                     WithReason("cannot open output file " + Quoted(output) + " for writing",
                                OutputFailureReason(output)));
     const std::int64_t chunkCount = static_cast<std::int64_t>(image.size() / CPR_BLOCK_SIZE);
+    std::ostream& out = outputFile.Stream();
     bool written = WriteCprHeader(out, chunkCount);
     for (std::int64_t index = 0; written && index < chunkCount; ++index)
         written = WriteCprChunk(out, index, image.data() + index * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE);
-    out.close();
-    if (!written || out.fail())
+    if (!outputFile.Close() || !written)
         return Fail(kWriteFailed, "cannot write output file " + Quoted(output) +
                                       "; it holds only what was written before the failure");
     return kSuccess;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseBankFile(const std::string& text, BankFile& bankFile)
 {
@@ -143,18 +144,20 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
 
     // Every input is opened and measured before the layout is judged, and
     // read whole before the output is touched.
-    std::vector<std::ifstream> inputs;
+    std::vector<std::unique_ptr<InputFile>> inputs;
     std::vector<Placement> placements;
     for (const BankFile& file : files) {
-        std::ifstream& input = inputs.emplace_back(file.path, std::ios::binary);
-        if (!input.is_open())
+        inputs.push_back(std::make_unique<InputFile>(file.path));
+        if (!inputs.back()->IsOpen())
             return Fail(kInputOpenFailed, WithReason("cannot open input file " + Quoted(file.path),
                                                      InputFailureReason(file.path)));
+        std::istream& input = inputs.back()->Stream();
         Placement p{&file, FileLength(input), 0};
         if (p.length < 0 || !Readable(input))
             return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(file.path),
                                                 InputFailureReason(file.path)));
-        const std::int64_t banks = p.length == 0 ? 1 : (p.length + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
+        const std::int64_t banks =
+            p.length == 0 ? 1 : (p.length + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
         p.lastBank = file.bank + banks - 1;
         placements.push_back(p);
     }
@@ -175,7 +178,8 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
         const Placement& p = placements[i];
         std::size_t got = 0;
         // A file that has shrunk since it was measured leaves the fill byte.
-        if (ReadBytes(inputs[i], image.data() + std::size_t(p.file->bank) * CPR_BLOCK_SIZE,
+        if (ReadBytes(inputs[i]->Stream(),
+                      image.data() + std::size_t(p.file->bank) * CPR_BLOCK_SIZE,
                       static_cast<std::size_t>(p.length), got) == ReadStatus::Failed)
             return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(p.file->path),
                                                 InputFailureReason(p.file->path)));
@@ -183,4 +187,4 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
     return WriteImage(output, image);
 }
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

@@ -6,7 +6,7 @@
 
 namespace banksmith::cli {
 
-constexpr int kLastBank = 31;  // 32 banks of 16 KiB, the 512 KiB a cartridge addresses
+constexpr int kLastBank = 31; // 32 banks of 16 KiB, the 512 KiB a cartridge addresses
 
 struct BankFile {
     int bank = 0;
@@ -27,4 +27,4 @@ bool ParseByte(const std::string& text, unsigned char& byte);
 int BuildCartridge(const std::string& output, const std::vector<BankFile>& files,
                    unsigned char fill);
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

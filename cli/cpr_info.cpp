@@ -1,15 +1,14 @@
 #include "cpr_info.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include "cpr_stream.h"
+#include "file_streams.h"
+#include <cstdio>
 
 namespace banksmith::cli {
 
 namespace {
 
-constexpr int kMaxChunks = 32;  // 512 KiB, the most a cartridge addresses
+constexpr int kMaxChunks = 32; // 512 KiB, the most a cartridge addresses
 constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::CutShort) + 1;
 
 struct WarningText {
@@ -32,7 +31,7 @@ const WarningText kWarningTexts[kWarningKinds] = {
     {"cut-short", "the file ends inside a record"},
 };
 
-}  // namespace
+} // namespace
 
 std::string ShownBytes(const std::string& bytes)
 {
@@ -144,7 +143,8 @@ void CheckChunk(const CprChunkFacts& chunk, WarningTally& tally)
     } else {
         const std::string expected = CprChunkId(chunk.index);
         if (chunk.id != expected)
-            tally.Note(CprWarning::IdOrder, Where(chunk) + " where " + ShownBytes(expected) + " belongs");
+            tally.Note(CprWarning::IdOrder,
+                       Where(chunk) + " where " + ShownBytes(expected) + " belongs");
         if (BlockIdNumber(chunk.id) >= kMaxChunks)
             tally.Note(CprWarning::TooManyChunks, Where(chunk));
     }
@@ -163,15 +163,15 @@ void CheckChunk(const CprChunkFacts& chunk, WarningTally& tally)
 // seven hold an id and part of a length, which readers take differently.
 void CheckTrailingBytes(const CprRecord& record, WarningTally& tally)
 {
-    const std::string where = std::to_string(record.headerBytes) + " bytes at offset " +
-                              std::to_string(record.offset);
+    const std::string where =
+        std::to_string(record.headerBytes) + " bytes at offset " + std::to_string(record.offset);
     if (record.headerBytes > 4)
         tally.Note(CprWarning::CutShort, "a record header of " + where);
     else if (record.headerBytes > 0)
         tally.Note(CprWarning::TrailingBytes, where);
 }
 
-}  // namespace
+} // namespace
 
 const char* CprWarningKey(CprWarning kind)
 {
@@ -181,9 +181,10 @@ const char* CprWarningKey(CprWarning kind)
 ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& hasWarnings)
 {
     hasWarnings = false;
-    std::ifstream input(path, std::ios::binary);
-    if (!input.is_open())
+    InputFile inputFile(path);
+    if (!inputFile.IsOpen())
         return ConversionResult::InputOpenFailed;
+    std::istream& input = inputFile.Stream();
 
     const std::int64_t fileLength = FileLength(input);
     char block[CPR_BLOCK_SIZE];
@@ -246,4 +247,4 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
     return ConversionResult::Done;
 }
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

@@ -75,8 +75,7 @@ public:
         }
         out_ << "warnings     " << summary.warnings.size() << '\n';
         for (const CprWarningFacts& warning : summary.warnings)
-            out_ << "warning: " << warning.message << " [" << CprWarningKey(warning.kind)
-                 << "]\n";
+            out_ << "warning: " << warning.message << " [" << CprWarningKey(warning.kind) << "]\n";
     }
 
 private:
@@ -143,7 +142,7 @@ private:
     std::string path_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path)
 {
@@ -155,4 +154,4 @@ std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& 
     return std::make_unique<JsonReport>(out, path);
 }
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

@@ -12,4 +12,4 @@ namespace banksmith::cli {
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path);
 std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& path);
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

@@ -34,7 +34,7 @@ std::string CreateFailureReason(const std::string& path)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string Quoted(const std::string& path)
 {
@@ -83,8 +83,7 @@ std::string OutputFailureReason(const std::string& path)
     return SystemText(error);
 }
 
-int ReportConversion(ConversionResult result, const std::string& input,
-                     const std::string& output)
+int ReportConversion(ConversionResult result, const std::string& input, const std::string& output)
 {
     switch (result) {
     case ConversionResult::Done: return kSuccess;
@@ -112,4 +111,4 @@ int ReportConversion(ConversionResult result, const std::string& input,
     return Fail(kReadFailed, "unknown outcome");
 }
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

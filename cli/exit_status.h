@@ -10,7 +10,7 @@ namespace banksmith::cli {
 // One status per outcome, so that scripts can tell them apart.
 enum ExitStatus : int {
     kSuccess = 0,
-    kWarnings = 1,  // info: the file has something that some readers trip over
+    kWarnings = 1, // info: the file has something that some readers trip over
     kUsage = 2,
     kInputOpenFailed = 3,
     kOutputOpenFailed = 4,
@@ -18,7 +18,7 @@ enum ExitStatus : int {
     kReadFailed = 6,
     kWriteFailed = 7,
     kInputTooLarge = 8,
-    kLayoutRefused = 9,  // build: a bank past 31 or two files on one bank
+    kLayoutRefused = 9, // build: a bank past 31 or two files on one bank
 };
 
 // A path as it appears in messages: 'path'.
@@ -32,8 +32,7 @@ int Fail(int status, const std::string& message);
 
 // Status for a conversion outcome; for any outcome but Done it first prints
 // the message that names the file and the reason.
-int ReportConversion(ConversionResult result, const std::string& input,
-                     const std::string& output);
+int ReportConversion(ConversionResult result, const std::string& input, const std::string& output);
 
 // The system's text for why `path` cannot be opened or read, found by trying
 // again: the streams that failed are closed by the time the caller hears of
@@ -41,4 +40,4 @@ int ReportConversion(ConversionResult result, const std::string& input,
 std::string InputFailureReason(const std::string& path);
 std::string OutputFailureReason(const std::string& path);
 
-}  // namespace banksmith::cli
+} // namespace banksmith::cli

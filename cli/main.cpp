@@ -121,8 +121,7 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
     const CLI::Validator bankFile(
         [](std::string& text) {
             BankFile parsed;
-            return ParseBankFile(text, parsed) ? std::string()
-                                               : "'" + text + "' is not BANK=FILE";
+            return ParseBankFile(text, parsed) ? std::string() : "'" + text + "' is not BANK=FILE";
         },
         "BANK=FILE");
     command->add_option("--fill", args.fill, "byte for unused space: 0 to 255, or 0x00 to 0xFF")
@@ -154,13 +153,13 @@ int RunBuild(const Arguments& args)
 {
     std::vector<BankFile> files(args.banks.size());
     for (std::size_t i = 0; i < files.size(); ++i)
-        ParseBankFile(args.banks[i], files[i]);  // checked while parsing
+        ParseBankFile(args.banks[i], files[i]); // checked while parsing
     unsigned char fill = 0;
     ParseByte(args.fill, fill);
     return BuildCartridge(args.output, files, fill);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -178,7 +177,8 @@ int main(int argc, char** argv)
         "write exactly 8 chunks (128 KiB): a longer input is cut, a shorter one filled with 0",
         args);
     CLI::App* cpr2bin = AddConversion(
-        app, "cpr2bin", "Convert a CPR image to a raw BIN image: the data of its chunks in file order",
+        app, "cpr2bin",
+        "Convert a CPR image to a raw BIN image: the data of its chunks in file order",
         "stop after the chunk with which the output reaches 128 KiB; adds no bytes", args);
     CLI::App* info = AddInfo(app, args);
     CLI::App* build = AddBuild(app, args);
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
-        return app.exit(done);  // --help or --version
+        return app.exit(done); // --help or --version
     } catch (const CLI::ParseError& error) {
         return UsageError(app, error);
     }

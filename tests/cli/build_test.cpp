@@ -52,14 +52,14 @@ protected:
     }
 
     TempDir dir;
-    const std::string a = Pattern(kBlock);          // one whole bank
-    const std::string b = Pattern(60000).substr(40000);  // 20000 bytes: two banks
+    const std::string a = Pattern(kBlock);              // one whole bank
+    const std::string b = Pattern(60000).substr(40000); // 20000 bytes: two banks
 };
 
 struct PlacementCase {
     const char* name;
     std::vector<std::string> args;
-    std::vector<std::string> banks;  // expected, one block each
+    std::vector<std::string> banks; // expected, one block each
 };
 
 TEST_F(CliBuild, FilesGoToTheirBanksAndTheRestIsFill)
@@ -76,9 +76,11 @@ TEST_F(CliBuild, FilesGoToTheirBanksAndTheRestIsFill)
         {"unused banks before the first file get the default fill 0",
          {"out.cpr", "3=one.bin"},
          {Filled(0), Filled(0), Filled(0), PaddedTo("\x5A", kBlock)}},
-        {"an empty file takes its bank", {"out.cpr", "1=empty.bin", "--fill", "0x0f"},
+        {"an empty file takes its bank",
+         {"out.cpr", "1=empty.bin", "--fill", "0x0f"},
          {Filled('\x0F'), Filled('\x0F')}},
-        {"a file up to bank 31", {"out.cpr", "30=b.bin", "0=one.bin"},
+        {"a file up to bank 31",
+         {"out.cpr", "30=b.bin", "0=one.bin"},
          [&] {
              std::vector<std::string> banks(32, Filled(0));
              banks[0] = PaddedTo("\x5A", kBlock);
@@ -105,19 +107,25 @@ struct RefusalCase {
     const char* name;
     std::vector<std::string> args;
     int status;
-    std::vector<std::string> fragments;  // in the message; file names are the folder's
+    std::vector<std::string> fragments; // in the message; file names are the folder's
 };
 
 TEST_F(CliBuild, RefusedLayoutsWriteNothing)
 {
     const RefusalCase cases[] = {
         {"two files on one bank", {"out.cpr", "4=a.bin", "4=one.bin"}, 9, {"overlap", "bank 4"}},
-        {"a file spanning into the next", {"out.cpr", "1=b.bin", "2=a.bin"}, 9,
+        {"a file spanning into the next",
+         {"out.cpr", "1=b.bin", "2=a.bin"},
+         9,
          {"overlap", "b.bin", "banks 1 to 2", "a.bin"}},
         {"bank 32", {"out.cpr", "32=a.bin"}, 9, {"bank 32", "a.bin", "31"}},
-        {"a file reaching past bank 31", {"out.cpr", "31=b.bin"}, 9,
+        {"a file reaching past bank 31",
+         {"out.cpr", "31=b.bin"},
+         9,
          {"b.bin", "banks 31 to 32", "31"}},
-        {"missing input", {"out.cpr", "0=a.bin", "1=missing.bin"}, 3,
+        {"missing input",
+         {"out.cpr", "0=a.bin", "1=missing.bin"},
+         3,
          {"missing.bin", "No such file or directory"}},
         {"output is an input", {"a.cpr", "0=a.cpr"}, 5, {"a.cpr", "is the input file"}},
         {"bank not a number", {"out.cpr", "x=a.bin"}, 2, {"x=", "Usage: banksmith-cli build"}},
@@ -151,4 +159,4 @@ TEST_F(CliBuild, ExistingOutputIsReplacedWhole)
     EXPECT_TRUE(ReadFile(dir.Path("out.cpr")) == CprOfBanks({PaddedTo("\x5A", kBlock)}));
 }
 
-}  // namespace
+} // namespace

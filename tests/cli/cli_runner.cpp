@@ -11,8 +11,8 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace banksmith::test {
@@ -132,7 +132,7 @@ int Spawn(const std::vector<std::string>& args, const std::string& outPath,
 
 #endif
 
-}  // namespace
+} // namespace
 
 CliRun RunCli(const std::vector<std::string>& args)
 {
@@ -155,4 +155,4 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

@@ -7,8 +7,8 @@
 namespace banksmith::test {
 
 struct CliRun {
-    int status = -1;  // the exit status; -1 if the program did not end normally
-    std::string out;  // stdout and stderr, with CR of CRLF line ends removed
+    int status = -1; // the exit status; -1 if the program did not end normally
+    std::string out; // stdout and stderr, with CR of CRLF line ends removed
     std::string err;
 };
 
@@ -18,4 +18,4 @@ CliRun RunCli(const std::vector<std::string>& args);
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

@@ -38,17 +38,20 @@ void ExpectOneLineFailure(const CliRun& run, int status, const std::vector<std::
 
 struct OutcomeCase {
     const char* name;
-    const char* input;   // names in the test's folder
+    const char* input; // names in the test's folder
     const char* output;
     int status;
-    std::vector<std::string> fragments;  // {in} and {out} stand for the full paths
+    std::vector<std::string> fragments; // {in} and {out} stand for the full paths
 };
 
 // The folder holds "in" (a small CPR, which both commands read), "keep"
 // (a file that must survive) and "folder" (a folder).
 const OutcomeCase kOutcomes[] = {
     {"missing input", "missing", "keep", 3, {"'{in}'", "No such file or directory"}},
-    {"output folder missing", "in", "no-such-folder/out", 4,
+    {"output folder missing",
+     "in",
+     "no-such-folder/out",
+     4,
      {"'{out}'", "No such file or directory"}},
     {"output is a folder", "in", "folder", 4, {"'{out}'"}},
     {"output is the input", "in", "in", 5, {"'{in}'", "is the input file"}},
@@ -156,17 +159,32 @@ std::string DataOfChunks(std::size_t count)
 }
 
 const LimitCase kLimitCases[] = {
-    {"short BIN is completed to 8 chunks", {"--limit-128k"}, "bin2cpr", Pattern(20000),
+    {"short BIN is completed to 8 chunks",
+     {"--limit-128k"},
+     "bin2cpr",
+     Pattern(20000),
      CprOfImage(PaddedTo(Pattern(20000), 8 * kBlock))},
-    {"long BIN is cut to 8 chunks", {"--limit-128k"}, "bin2cpr", Pattern(200000),
+    {"long BIN is cut to 8 chunks",
+     {"--limit-128k"},
+     "bin2cpr",
+     Pattern(200000),
      CprOfImage(Pattern(200000).substr(0, 8 * kBlock))},
     {"long BIN without the option", {}, "bin2cpr", Pattern(200000), CprOfImage(Pattern(200000))},
-    {"13 blocks are cut to 8", {"--limit-128k"}, "cpr2bin", CprOfImage(Pattern(13 * kBlock)),
+    {"13 blocks are cut to 8",
+     {"--limit-128k"},
+     "cpr2bin",
+     CprOfImage(Pattern(13 * kBlock)),
      Pattern(13 * kBlock).substr(0, 8 * kBlock)},
-    {"3 blocks stay 3", {"--limit-128k"}, "cpr2bin", CprOfImage(Pattern(3 * kBlock)),
+    {"3 blocks stay 3",
+     {"--limit-128k"},
+     "cpr2bin",
+     CprOfImage(Pattern(3 * kBlock)),
      Pattern(3 * kBlock)},
-    {"the chunk that reaches 128 KiB is copied whole", {"--limit-128k"}, "cpr2bin",
-     TwentyChunksOf10000(), DataOfChunks(14)},
+    {"the chunk that reaches 128 KiB is copied whole",
+     {"--limit-128k"},
+     "cpr2bin",
+     TwentyChunksOf10000(),
+     DataOfChunks(14)},
     {"all chunks without the option", {}, "cpr2bin", TwentyChunksOf10000(), DataOfChunks(20)},
 };
 
@@ -188,4 +206,4 @@ TEST(CliConvert, LimitTo128kInBothDirections)
     }
 }
 
-}  // namespace
+} // namespace

@@ -37,4 +37,4 @@ std::string PaddedTo(std::string bytes, std::size_t size, char fill)
     return bytes;
 }
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

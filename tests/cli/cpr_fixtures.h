@@ -25,4 +25,4 @@ std::string CprOfImage(const std::string& image);
 // `bytes` followed by `fill` up to `size` bytes.
 std::string PaddedTo(std::string bytes, std::size_t size, char fill = '\0');
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

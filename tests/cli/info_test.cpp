@@ -46,7 +46,7 @@ std::string TwentyChunksOf10000()
 struct InfoCase {
     const char* name;
     std::string file;
-    std::set<std::string> warnings;  // exactly the kinds expected
+    std::set<std::string> warnings; // exactly the kinds expected
 };
 
 const InfoCase kInfoCases[] = {
@@ -57,21 +57,25 @@ const InfoCase kInfoCases[] = {
     {"RIFF size one too large", WithRiffSize(CprFile(FullChunks(1)), 16397), {"riff-size"}},
     {"ids swapped", CprFile(FullChunk(0, "cb01") + FullChunk(1, "cb00")), {"id-order"}},
     {"id skipped", CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb02")), {"id-order"}},
-    {"short last chunk", CprFile(FullChunks(1) + ChunkRecord("cb01", 100, Pattern(100))),
+    {"short last chunk",
+     CprFile(FullChunks(1) + ChunkRecord("cb01", 100, Pattern(100))),
      {"chunk-length"}},
     {"empty chunk", CprFile(ChunkRecord("cb00", 0, "") + FullChunk(1, "cb01")), {"chunk-length"}},
     {"odd length", CprFile(ChunkRecord("cb00", 101, Pattern(101))), {"chunk-length", "odd-length"}},
     {"33 chunks", CprFile(FullChunks(33)), {"too-many-chunks"}},
-    {"id cb32 at position 1", CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb32")),
+    {"id cb32 at position 1",
+     CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb32")),
      {"id-order", "too-many-chunks"}},
-    {"fmt chunk after the image", CprFile(FullChunks(1) + FullChunk(1, "fmt ")),
-     {"foreign-chunk"}},
+    {"fmt chunk after the image", CprFile(FullChunks(1) + FullChunk(1, "fmt ")), {"foreign-chunk"}},
     {"id of raw bytes", CprFile(FullChunk(0, std::string("\x01\xFF\"\\", 4))), {"foreign-chunk"}},
     {"3 bytes after the last chunk", CprFile(FullChunks(1) + "xyz"), {"trailing-bytes"}},
-    {"record header cut short", CprFile(FullChunks(1) + "cb01" + Le32(100).substr(0, 2)),
+    {"record header cut short",
+     CprFile(FullChunks(1) + "cb01" + Le32(100).substr(0, 2)),
      {"cut-short"}},
     {"data cut short", CprFile(ChunkRecord("cb00", kBlock, Pattern(100))), {"cut-short"}},
-    {"file header cut short", std::string("RIFF\x10\x00", 6), {"form-type", "riff-size", "cut-short"}},
+    {"file header cut short",
+     std::string("RIFF\x10\x00", 6),
+     {"form-type", "riff-size", "cut-short"}},
     {"empty file", "", {"riff-id", "form-type", "riff-size", "cut-short"}},
     {"twenty chunks of 10000 bytes", TwentyChunksOf10000(), {"chunk-length"}},
 };
@@ -133,7 +137,8 @@ TEST(CliInfo, EachCraftedFileGivesExactlyItsWarnings)
         EXPECT_EQ(JsonWarnings(info), c.warnings) << json.out;
         EXPECT_EQ(info["file"].text, path);
         EXPECT_EQ(info["file_length"].number, static_cast<std::int64_t>(c.file.size()));
-        EXPECT_EQ(info["chunk_count"].number, static_cast<std::int64_t>(info["chunks"].items.size()));
+        EXPECT_EQ(info["chunk_count"].number,
+                  static_cast<std::int64_t>(info["chunks"].items.size()));
         EXPECT_EQ(info["bin_size"].number, Cpr2BinSize(dir, path, false));
         EXPECT_EQ(info["bin_size_limit_128k"].number, Cpr2BinSize(dir, path, true));
     }
@@ -180,25 +185,25 @@ TEST(CliInfo, CleanFileInFull)
 
     const CliRun text = RunCli({"info", path});
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, "file         " + path + "\n"
-                        "file length  32796 bytes\n"
-                        "RIFF id      \"RIFF\"\n"
-                        "RIFF size    32788 (file length less 8: 32788)\n"
-                        "form type    \"AMS!\"\n"
-                        "\n"
-                        "chunk      offset  id          length     present\n"
-                        "    0          12  \"cb00\"       16384       16384\n"
-                        "    1       16404  \"cb01\"       16384       16384\n"
-                        "\n"
-                        "chunks       2\n"
-                        "BIN size     32768 bytes, 32768 with --limit-128k\n"
-                        "warnings     none\n");
+    EXPECT_EQ(text.out, "file         " + path +
+                            "\n"
+                            "file length  32796 bytes\n"
+                            "RIFF id      \"RIFF\"\n"
+                            "RIFF size    32788 (file length less 8: 32788)\n"
+                            "form type    \"AMS!\"\n"
+                            "\n"
+                            "chunk      offset  id          length     present\n"
+                            "    0          12  \"cb00\"       16384       16384\n"
+                            "    1       16404  \"cb01\"       16384       16384\n"
+                            "\n"
+                            "chunks       2\n"
+                            "BIN size     32768 bytes, 32768 with --limit-128k\n"
+                            "warnings     none\n");
 
     const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-    const std::vector<std::string> keys{"file",     "file_length",    "header_bytes",
-                                        "riff_id",  "riff_size",      "form_type",
-                                        "chunks",   "chunk_count",    "trailing_bytes",
-                                        "bin_size", "bin_size_limit_128k", "warnings"};
+    const std::vector<std::string> keys{
+        "file",   "file_length", "header_bytes",   "riff_id",  "riff_size",           "form_type",
+        "chunks", "chunk_count", "trailing_bytes", "bin_size", "bin_size_limit_128k", "warnings"};
     EXPECT_EQ(info.keys, keys);
     EXPECT_EQ(info["header_bytes"].number, 12);
     EXPECT_EQ(info["riff_id"].text, "RIFF");
@@ -239,4 +244,4 @@ TEST(CliInfo, UnreadableFileIsAnError)
     }
 }
 
-}  // namespace
+} // namespace

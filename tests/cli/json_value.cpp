@@ -139,7 +139,7 @@ private:
                 const unsigned long code = std::stoul(text_.substr(pos_, 4), nullptr, 16);
                 pos_ += 4;
                 if (code > 0xFF)
-                    Fail("code point above 0xFF");  // info escapes single bytes only
+                    Fail("code point above 0xFF"); // info escapes single bytes only
                 result += static_cast<char>(code);
             } else {
                 Fail("bad escape");
@@ -167,7 +167,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 const JsonValue& JsonValue::operator[](const std::string& key) const
 {
@@ -182,4 +182,4 @@ JsonValue ParseJson(const std::string& text)
     return JsonParser(text).Document();
 }
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

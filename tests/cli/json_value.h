@@ -13,11 +13,11 @@ struct JsonValue {
     enum class Type { Null, Boolean, Number, String, Array, Object };
     Type type = Type::Null;
     bool boolean = false;
-    std::int64_t number = 0;  // integers only: info prints no other numbers
+    std::int64_t number = 0; // integers only: info prints no other numbers
     std::string text;
     std::vector<JsonValue> items;
     std::map<std::string, JsonValue> members;
-    std::vector<std::string> keys;  // in the order they came
+    std::vector<std::string> keys; // in the order they came
 
     // The member `key` of an object; throws if there is none.
     const JsonValue& operator[](const std::string& key) const;
@@ -27,4 +27,4 @@ struct JsonValue {
 // anything that is not valid JSON (trailing commas, bad escapes, text after it).
 JsonValue ParseJson(const std::string& text);
 
-}  // namespace banksmith::test
+} // namespace banksmith::test

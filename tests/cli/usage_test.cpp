@@ -13,7 +13,7 @@ namespace {
 
 struct UsageCase {
     std::vector<std::string> args;
-    std::string usage;  // the usage line expected on stderr
+    std::string usage; // the usage line expected on stderr
 };
 
 const std::string kTopUsage =
@@ -58,8 +58,10 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
 TEST(CliUsage, HelpOnEveryCommand)
 {
     const UsageCase cases[] = {
-        {{"--help"}, kTopUsage},           {{"bin2cpr", "--help"}, kBin2CprUsage},
-        {{"cpr2bin", "-h"}, kCpr2BinUsage}, {{"info", "--help"}, kInfoUsage},
+        {{"--help"}, kTopUsage},
+        {{"bin2cpr", "--help"}, kBin2CprUsage},
+        {{"cpr2bin", "-h"}, kCpr2BinUsage},
+        {{"info", "--help"}, kInfoUsage},
         {{"build", "--help"}, kBuildUsage},
     };
     for (const UsageCase& c : cases) {
@@ -85,4 +87,4 @@ TEST(CliUsage, VersionComesFromTheVersionHeader)
     EXPECT_EQ(std::string(BANKSMITH_VERSION_STRING), "1.0.0.1");
 }
 
-}  // namespace
+} // namespace
