@@ -1,0 +1,41 @@
+# Packages made by CPack: on Linux a .deb of banksmith-cli with its man page,
+# for Windows a zip of the programs and the README. The core's library and
+# headers are installed by `cmake --install` but belong to neither package.
+#
+# Components: cli (banksmith-cli), man (its man page), docs (the README) and,
+# in the Windows build, app (Banksmith.exe).
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME banksmith)
+set(CPACK_PACKAGE_VENDOR "Banksmith")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Convert, inspect and build Amstrad CPC Plus and GX4000 cartridge images (BIN and CPR)")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT docs)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL cli app docs)
+  set(CPACK_PACKAGE_FILE_NAME banksmith-${PROJECT_VERSION}-win32)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/banksmith-cli COMPONENT docs)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL cli man docs)
+  set(CPACK_DEBIAN_PACKAGE_NAME banksmith-cli)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Banksmith developers")
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Converts cartridge images of the Amstrad CPC Plus and GX4000 between raw BIN
+images and CPR images (RIFF form AMS!), inspects CPR images for the things
+that CPR readers disagree on, and builds one CPR image from several BIN files.]=])
+endif()
+
+include(CPack)
