@@ -65,7 +65,7 @@ std::int64_t CprChunkCount(std::int64_t imageLength)
 std::string CprChunkId(std::int64_t index)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "cb%02lld", static_cast<long long>(index));
+    (void)std::snprintf(text, sizeof text, "cb%02lld", static_cast<long long>(index));
     return std::string(text, 4);
 }
 

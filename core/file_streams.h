@@ -12,7 +12,7 @@
 
 namespace banksmith {
 
-constexpr std::size_t STREAM_BUFFER_SIZE = 256 * 1024;
+constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{256} * 1024;
 
 class InputFile {
 public:

@@ -1,0 +1,51 @@
+// Any bytes, read as a CPR image, with and without the 128K option: the BIN
+// output must be exactly the data bytes of the chunk records that the file
+// holds, in file order, by the reader's rules as modelled here in memory.
+#include <cstdint>
+#include <string>
+
+#include "cartridge_image.h"
+#include "fuzz_files.h"
+
+using namespace banksmith;
+
+namespace {
+
+std::uint32_t Le32At(const std::uint8_t* data)
+{
+    return data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+}
+
+std::string ExpectedBin(const std::uint8_t* data, std::size_t size, bool limit)
+{
+    std::string image;
+    std::uint64_t total = 0;
+    for (std::size_t at = CPR_HEADER_SIZE; at + CPR_CHUNK_HEADER_SIZE <= size;) {
+        const std::uint32_t length = Le32At(data + at + 4);
+        at += CPR_CHUNK_HEADER_SIZE;
+        const std::size_t present = length < size - at ? length : size - at;
+        image.append(reinterpret_cast<const char*>(data + at), present);
+        at += present;
+        total += length;
+        if ((limit && total >= CPR_LIMIT_BYTES) || present < length)
+            break;
+    }
+    return image;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string input = fuzz::ScratchPath("in.cpr");
+    static const std::string output = fuzz::ScratchPath("out.bin");
+    fuzz::WriteBytes(input, data, size);
+    for (bool limit : {false, true}) {
+        if (ConvertCprToBin(input, output, limit) != ConversionResult::Done)
+            fuzz::Fail("a readable CPR did not convert");
+        if (fuzz::ReadBytes(output) != ExpectedBin(data, size, limit))
+            fuzz::Fail(limit ? "BIN output differs from the chunk data (128K option)"
+                             : "BIN output differs from the chunk data");
+    }
+    return 0;
+}
