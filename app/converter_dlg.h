@@ -1,7 +1,12 @@
 // The main dialog: two conversion buttons, the 128k option, About and Exit.
 #pragma once
 
+#include <string>
+
+#include "conversion_messages.h"
 #include "framework/dialog.h"
+
+struct ConversionCommand;
 
 class CConverterDlg : public CDialog {
 public:
@@ -27,4 +32,11 @@ protected:
     void OnAbout();
 
     HICON m_hIcon;
+
+private:
+    // The sequence both conversion buttons run: the option, the Open and
+    // Save As dialogs, the core call and its message.
+    void RunConversion(const ConversionCommand& command);
+    // Shows the Open or Save As dialog; false when it was cancelled.
+    bool AskForPath(bool save, const char* filter, std::string& chosen);
 };

@@ -74,9 +74,10 @@ std::vector<HWND> Dialogs(DWORD processId, HWND owner)
 
 Program::Program(const std::string& exePath, const std::string& arguments)
 {
-    // Keep the pointer off the program's windows, so that no mouse move
-    // changes its cursor behind the test's back.
-    SetCursorPos(0, 0);
+    // Keep the pointer off the program's windows (file dialogs open near the
+    // top left), so that no mouse move changes its cursor behind the test's
+    // back.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 
     std::string commandLine = "\"" + exePath + "\"";
     if (!arguments.empty())
