@@ -67,6 +67,10 @@ int main(int argc, char** argv)
         return 1;
     if (step == "main")
         return PrintRect(main);
+    if (step == "exit") {
+        PostMessageA(GetDlgItem(main, IDOK), BM_CLICK, 0, 0);
+        return 0;
+    }
     if (step == "click" && argc == 3) {
         // A button of the main dialog that opens a window owned by it.
         PostMessageA(GetDlgItem(main, std::atoi(argv[2])), BM_CLICK, 0, 0);
