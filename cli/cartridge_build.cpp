@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 
 #include "cartridge_image.h"
@@ -71,27 +70,6 @@ int CheckLayout(std::vector<Placement>& placements)
     return kSuccess;
 }
 
-// A folder opened as a file, say, fails only on its first read: find out
-// before its length is believed.
-bool Readable(std::istream& input)
-{
-    input.peek();
-    if (input.bad())
-        return false;
-    input.clear(input.rdstate() & ~std::ios::eofbit);
-    return true;
-}
-
-bool SameFile(const std::string& first, const std::string& second)
-{
-    std::error_code error;
-    try {
-        return std::filesystem::equivalent(first, second, error);
-    } catch (const std::exception&) {
-        return false; // a name that cannot be a path names no input
-    }
-}
-
 int WriteImage(const std::string& output, std::vector<char>& image)
 {
     OutputFile outputFile(output);
@@ -153,7 +131,7 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
                                                      InputFailureReason(file.path)));
         std::istream& input = inputs.back()->Stream();
         Placement p{&file, FileLength(input), 0};
-        if (p.length < 0 || !Readable(input))
+        if (p.length < 0 || !InputReadable(input))
             return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(file.path),
                                                 InputFailureReason(file.path)));
         const std::int64_t banks =
@@ -164,7 +142,7 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
     if (const int status = CheckLayout(placements); status != kSuccess)
         return status;
     for (const BankFile& file : files) {
-        if (SameFile(output, file.path))
+        if (NameSameFile(output, file.path))
             return Fail(kSameFile, "output file " + Quoted(output) + " is the input file " +
                                        Quoted(file.path) + "; nothing was written");
     }

@@ -18,7 +18,8 @@ enum ExitStatus : int {
     kReadFailed = 6,
     kWriteFailed = 7,
     kInputTooLarge = 8,
-    kLayoutRefused = 9, // build: a bank past 31 or two files on one bank
+    kLayoutRefused = 9,  // build: a bank past 31 or two files on one bank
+    kInternalError = 10, // out of memory, say
 };
 
 // A path as it appears in messages: 'path'.

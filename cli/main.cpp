@@ -29,7 +29,8 @@ const char kExitStatuses[] = R"(Exit status:
   6  an input file cannot be read
   7  the output file cannot be written; it keeps what was written before
   8  the BIN image is too large for a CPR image
-  9  build: a bank past 31, or two files on one bank)";
+  9  build: a bank past 31, or two files on one bank
+  10 an internal error, such as running out of memory)";
 
 struct CommandUsage {
     const char* command;
@@ -159,9 +160,7 @@ int RunBuild(const Arguments& args)
     return BuildCartridge(args.output, files, fill);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     CLI::App app("Converts, inspects and builds cartridge images of the Amstrad CPC Plus and "
                  "GX4000: raw BIN images and CPR images (RIFF \"AMS!\").",
@@ -202,4 +201,16 @@ int main(int argc, char** argv)
     if (build->parsed())
         return RunBuild(args);
     return kUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        // Only running out of memory gets here; say so rather than abort.
+        return Fail(kInternalError, error.what());
+    }
 }

@@ -11,32 +11,6 @@ namespace banksmith {
 
 namespace {
 
-// True when both paths reach one file: the same name, another spelling of
-// it, a symbolic link or a hard link. A path that does not exist yet, or that
-// cannot be resolved, names no existing file and so is never the input.
-bool NameSameFile(const std::string& first, const std::string& second)
-{
-    std::error_code error;
-    try {
-        return std::filesystem::equivalent(first, second, error);
-    } catch (const std::exception&) {
-        // A name that the platform cannot turn into a path cannot be opened
-        // either; the opens that follow report it.
-        return false;
-    }
-}
-
-// Before anything is opened for writing, make sure the input yields bytes or
-// a clean end: a folder opened as a file, say, fails only on its first read.
-bool InputReadable(std::istream& input)
-{
-    input.peek();
-    if (input.bad())
-        return false;
-    input.clear(input.rdstate() & ~std::ios::eofbit);
-    return true;
-}
-
 ConversionResult Finish(OutputFile& output)
 {
     return output.Close() ? ConversionResult::Done : ConversionResult::WriteFailed;
@@ -53,6 +27,18 @@ std::int64_t FileLength(std::istream& file)
     const std::istream::pos_type end = file.tellg();
     file.seekg(start);
     return end == std::istream::pos_type(-1) ? -1 : static_cast<std::int64_t>(end);
+}
+
+bool NameSameFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    try {
+        return std::filesystem::equivalent(first, second, error);
+    } catch (const std::exception&) {
+        // A name that the platform cannot turn into a path cannot be opened
+        // either; the opens that follow report it.
+        return false;
+    }
 }
 
 std::int64_t CprChunkCount(std::int64_t imageLength)

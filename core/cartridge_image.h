@@ -44,6 +44,11 @@ std::int64_t CprChunkCount(std::int64_t imageLength);
 // The four-character id of chunk index: "cb%02d" cut to four characters.
 std::string CprChunkId(std::int64_t index);
 
+// True when both paths reach one existing file: the same name, another
+// spelling of it, a symbolic link or a hard link. A path that does not exist,
+// or that cannot be resolved, names no existing file.
+bool NameSameFile(const std::string& first, const std::string& second);
+
 ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k);
 

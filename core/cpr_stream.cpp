@@ -38,6 +38,15 @@ ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size
     return in.bad() || !in.eof() ? ReadStatus::Failed : ReadStatus::Ended;
 }
 
+bool InputReadable(std::istream& input)
+{
+    input.peek();
+    if (input.bad())
+        return false;
+    input.clear(input.rdstate() & ~std::ios::eofbit);
+    return true;
+}
+
 bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount)
 {
     char header[CPR_HEADER_SIZE];

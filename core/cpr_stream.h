@@ -20,6 +20,11 @@ enum class ReadStatus {
 // Reads up to `size` bytes into `buffer`; `got` tells how many arrived.
 ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size_t& got);
 
+// Whether the input yields bytes or a clean end, found by looking at its
+// first byte without taking it: a folder opened as a file, say, fails only on
+// its first read. Call it before opening anything for writing.
+bool InputReadable(std::istream& input);
+
 // Writes the 12-byte file header of an image of `chunkCount` chunks.
 bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount);
 
