@@ -29,6 +29,9 @@ BOOL CConverterApp::InitInstance()
     SetRegistryKey("Aplicaciones generadas con el Asistente para aplicaciones local");
 
     CConverterDlg dlg;
+    // The framework clears m_pMainWnd when the dialog's window is destroyed,
+    // before dlg goes out of scope.
+    // cppcheck-suppress danglingLifetime
     m_pMainWnd = &dlg;
     dlg.DoModal();
     return FALSE;

@@ -19,6 +19,10 @@ banksmith_wine_prefix() {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1024x768"\r\n' >"$reg"
     timeout -k 5 60 wine regedit /S "$reg" >/dev/null 2>&1
     rm -f "$reg"
+    # Wine from Debian does not find the fonts of fonts-wine by itself; without
+    # Tahoma and Marlett dialogs fall back to other fonts and caption buttons
+    # show letters. The prefix's own font folder is always searched.
+    cp /usr/share/wine/fonts/*.tt[fc] "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     timeout -k 5 30 wineserver -w || true
     touch "$WINEPREFIX/.banksmith-ready"
   ) 9>"$WINEPREFIX.lock"
