@@ -29,10 +29,11 @@ const ConversionCommand kCprToBin = {"*.cpr\0*.cpr\0", "*.bin\0*.bin\0", &banksm
 
 }  // namespace
 
-CConverterDlg::CConverterDlg(CWnd* parent) : CDialog(IDD_CONVERTER_DIALOG, parent)
+// The icon is shared, not owned: it is never destroyed.
+CConverterDlg::CConverterDlg(CWnd* parent)
+    : CDialog(IDD_CONVERTER_DIALOG, parent),
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
 {
-    // Shared icon: never destroyed.
-    m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
 CConverterDlg::~CConverterDlg() = default;

@@ -17,12 +17,23 @@ stage() {
   if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
 }
 
+# Runs ctest on a build folder; a test that reports itself skipped fails the
+# stage too, since here every test has what it needs (an X display included).
+ctest_all() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$dir/ctest.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  if grep -q '\*\*\*Skipped' "$dir/ctest.log"; then
+    echo "some tests were skipped:"; grep '\*\*\*Skipped' "$dir/ctest.log"; return 1
+  fi
+}
+
 # Stages chain their steps with &&: set -e does not act inside a function
 # that runs as the condition of an if.
 native() {
   cmake -S . -B build -DBANKSMITH_WERROR=ON >/dev/null &&
     cmake --build build -j"$jobs" &&
-    ctest --test-dir build -j"$jobs" --output-on-failure --no-tests=error
+    ctest_all build -j"$jobs"
 }
 
 # A virtual X display of our own and a fresh Wine prefix in the build folder,
@@ -59,7 +70,7 @@ windows() {
     export BANKSMITH_WINEPREFIX="$root/build-win/wineprefix" &&
     . scripts/wine-env.sh &&
     banksmith_wine_prefix &&
-    ctest --test-dir build-win --output-on-failure --no-tests=error --timeout 900
+    ctest_all build-win --timeout 900
 }
 
 stage "native build and tests (g++)" native
