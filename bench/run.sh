@@ -3,10 +3,12 @@
 #
 #   bench/run.sh [--smoke] [CLI]
 #
-# Converts a file of BENCH_MIB MiB (512) both ways and copies the same bytes
-# with cat, BENCH_RUNS times (5) in turn, and prints the median times and each
-# conversion's ratio to the copy. Then prints the peak memory of conversions
-# of 1 MiB and of BENCH_MIB MiB. --smoke: 8 MiB, one run, for CI.
+# Converts a file of BENCH_MIB MiB (512) both ways and copies each input with
+# cat, BENCH_RUNS times (5) in turn, and prints the median times and each
+# conversion's ratio to the copy of its own input. cat copies inside the
+# kernel (copy_file_range) where it can; a plain read and write copy with
+# 256 KiB blocks (dd) is shown beside it. Then prints the peak memory of
+# conversions of 1 MiB and of BENCH_MIB MiB. --smoke: 8 MiB, one run, for CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -26,15 +28,19 @@ fi
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/banksmith-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/in.bin"
-head -c $((1024 * 1024)) /dev/urandom >"$work/small.bin"
+# Written in large pieces, as a conversion writes its output, so that the
+# files' layout on disk does not favour one side.
+dd if=/dev/urandom of="$work/in.bin" bs=1M count="$mib" iflag=fullblock status=none
+dd if=/dev/urandom of="$work/small.bin" bs=1M count=1 iflag=fullblock status=none
 "$cli" bin2cpr "$work/in.bin" "$work/in.cpr"
 "$cli" bin2cpr "$work/small.bin" "$work/small.cpr"
 
-# Seconds taken by one command, each output removed first so that no run
-# pays for cutting the last one's file.
+# Microseconds taken by one command. Each output is removed first, so that no
+# run pays for cutting the last one's file, and written back to disk, so that
+# no run is held up by the last one's dirty pages.
 seconds() {
   rm -f "$work/out"
+  sync
   local start end
   start=$(date +%s%N)
   "$@"
@@ -44,22 +50,29 @@ seconds() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-copy_times=() b2c_times=() c2b_times=()
+cat_copy() { sh -c 'cat "$1" >"$2"' sh "$1" "$2"; }
+dd_copy() { dd if="$1" of="$2" bs=256K status=none; }
+
+declare -A times
 for _ in $(seq "$runs"); do
-  copy_times+=("$(seconds sh -c 'cat "$1" >"$2"' sh "$work/in.bin" "$work/out")")
-  b2c_times+=("$(seconds "$cli" bin2cpr "$work/in.bin" "$work/out")")
-  c2b_times+=("$(seconds "$cli" cpr2bin "$work/in.cpr" "$work/out")")
+  for input in in.bin in.cpr; do
+    times[cat $input]+="$(seconds cat_copy "$work/$input" "$work/out") "
+    times[dd $input]+="$(seconds dd_copy "$work/$input" "$work/out") "
+  done
+  times[bin2cpr]+="$(seconds "$cli" bin2cpr "$work/in.bin" "$work/out") "
+  times[cpr2bin]+="$(seconds "$cli" cpr2bin "$work/in.cpr" "$work/out") "
 done
-copy=$(printf '%s\n' "${copy_times[@]}" | median)
-b2c=$(printf '%s\n' "${b2c_times[@]}" | median)
-c2b=$(printf '%s\n' "${c2b_times[@]}" | median)
+med() { printf '%s\n' ${times[$1]} | median; }
 
 echo "throughput: $mib MiB, median of $runs runs"
-awk -v copy="$copy" -v b2c="$b2c" -v c2b="$c2b" 'BEGIN {
-  printf "  cat copy       %8.3f s\n", copy / 1e6
-  printf "  bin2cpr        %8.3f s   ratio to copy %.2f\n", b2c / 1e6, b2c / copy
-  printf "  cpr2bin        %8.3f s   ratio to copy %.2f\n", c2b / 1e6, c2b / copy
-}'
+for direction in bin2cpr cpr2bin; do
+  if [ "$direction" = bin2cpr ]; then input=in.bin; else input=in.cpr; fi
+  awk -v name="$direction" -v t="$(med "$direction")" -v cat="$(med "cat $input")" \
+    -v dd="$(med "dd $input")" 'BEGIN {
+    printf "  %s  %.3f s   cat copy %.3f s: ratio %.2f   read/write copy %.3f s: ratio %.2f\n",
+      name, t / 1e6, cat / 1e6, t / cat, dd / 1e6, t / dd
+  }'
+done
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 echo "peak memory (maximum resident set)"
