@@ -9,6 +9,8 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "app_gui_test: skipped, no X display (set DISPLAY, e.g. to an Xvfb server)"
   exit 77
 fi
+# Wine's diagnostics channel is where that failure is reported.
+export WINEDEBUG="${WINEDEBUG:--all},err+winediag"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 for attempt in 1 2; do
