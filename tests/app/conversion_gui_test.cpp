@@ -426,6 +426,46 @@ TEST(Failure, SameFileForInputAndOutputStaysIntact)
     }
 }
 
+// Device files, reached through links that the build makes in the work
+// folder: /dev/full takes no byte, and /proc/self/mem fails its first read.
+// Wine shows both to the program as ordinary files.
+TEST(Failure, ReadAndWriteFailuresAreReported)
+{
+    const std::string full = Path("device-full");
+    const std::string unreadable = Path("device-unreadable");
+    // Wine gives a character device no attributes, so only the other link can be looked for.
+    if (!Exists(unreadable))
+        GTEST_SKIP() << "no device links in the work folder";
+    Program program;
+    ASSERT_TRUE(program.Started());
+    struct Case {
+        const Conversion* conversion;
+        bool failingRead;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&kBinToCpr, true, "Failed to read bin file"},
+        {&kCprToBin, true, "Failed to read cpr file"},
+        {&kBinToCpr, false, "Failed to write destination file"},
+        {&kCprToBin, false, "Failed to write destination file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string input =
+            c.failingRead ? unreadable : MakeInput(*c.conversion, "to-full-device", 20000, 15);
+        const std::string output = c.failingRead ? Path("unread-output") : full;
+        if (c.failingRead)
+            WriteFile(output, Pattern(100, 16));
+        const gui::MessageBoxSeen seen = RunToMessage(program, *c.conversion, input, output);
+        ASSERT_NE(seen.window, nullptr);
+        EXPECT_EQ(seen.caption, "Banksmith");
+        EXPECT_EQ(seen.text, c.message);
+        if (c.failingRead) {
+            EXPECT_TRUE(ReadFile(output) == Pattern(100, 16)) << "a failed read leaves the output alone";
+        }
+    }
+}
+
 TEST(Failure, BinImageBeyondTheCprLayoutIsRefused)
 {
     const std::string input = Path("huge.bin");

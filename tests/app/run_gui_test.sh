@@ -14,7 +14,7 @@ export WINEDEBUG="${WINEDEBUG:--all},err+winediag"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 for attempt in 1 2; do
-  "$@" 2>&1 | tee "$log"
+  "$@" 2>&1 | tee "$log" | grep -v 'FS volume label and serial are not available'
   status=${PIPESTATUS[0]}
   if [ "$status" -eq 0 ] || ! grep -q nodrv_CreateWindow "$log"; then
     exit "$status"
