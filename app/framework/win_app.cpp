@@ -38,15 +38,6 @@ CWinApp::~CWinApp()
         currentApp = nullptr;
 }
 
-const MessageMap* CWinApp::GetMessageMap() const
-{
-    static const MessageMapEntry entries[] = {
-        OnCommand<CWinApp, &CWinApp::OnHelp>(ID_HELP),
-    };
-    static const MessageMap map = MakeMessageMap(CCmdTarget::GetMessageMap(), entries);
-    return &map;
-}
-
 BOOL CWinApp::InitInstance()
 {
     return TRUE;

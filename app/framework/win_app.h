@@ -19,8 +19,6 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    const MessageMap* GetMessageMap() const override;
-
     // Called once by WinMain after the framework state is set up. Returning
     // FALSE ends the program; this framework has no message loop of its own,
     // so the main window runs its own (a modal dialog).
