@@ -66,8 +66,6 @@ public:
     template <typename Sink>
     DataStatus ReadData(const CprRecord& record, Sink&& sink, std::uint64_t& present);
 
-    std::int64_t Offset() const { return offset_; }
-
 private:
     ReadStatus Read(char* to, std::size_t size, std::size_t& got);
 
