@@ -73,6 +73,11 @@ for direction in bin2cpr cpr2bin; do
       name, t / 1e6, cat / 1e6, t / cat, dd / 1e6, t / dd
   }'
 done
+# What a program that reads into its own memory and writes from it pays over
+# the in-kernel copy, before it does any work of its own.
+awk -v cat="$(med "cat in.bin")" -v dd="$(med "dd in.bin")" 'BEGIN {
+  printf "  read/write copy itself: ratio %.2f to the cat copy\n", dd / cat
+}'
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 echo "peak memory (maximum resident set)"
