@@ -7,8 +7,9 @@
 # cat, BENCH_RUNS times (5) in turn, and prints the median times and each
 # conversion's ratio to the copy of its own input. cat copies inside the
 # kernel (copy_file_range) where it can; a plain read and write copy with
-# 256 KiB blocks (dd) is shown beside it, with its own ratio to cat. Then prints the peak memory of
-# conversions of 1 MiB and of BENCH_MIB MiB. --smoke: 8 MiB, one run, for CI.
+# 256 KiB blocks (dd) is shown beside it, with its own ratio to cat. Then
+# prints the peak memory of conversions of 1 MiB and of BENCH_MIB MiB.
+# --smoke: 8 MiB, one run, for CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
