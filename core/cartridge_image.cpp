@@ -55,29 +55,33 @@ std::string CprChunkId(std::int64_t index)
     return std::string(text, 4);
 }
 
-ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
-                                 bool limitTo128k)
-{
-    InputFile inputFile(inputPath);
-    if (!inputFile.IsOpen())
-        return ConversionResult::InputOpenFailed;
-    if (NameSameFile(inputPath, outputPath))
-        return ConversionResult::SameFile;
-    std::istream& input = inputFile.Stream();
+namespace {
 
-    std::int64_t imageLength = FileLength(input);
+// What is left of the input to convert: its length from the read position,
+// or -1 when it cannot be measured.
+std::int64_t LengthLeft(std::istream& input)
+{
+    const std::istream::pos_type start = input.tellg();
+    const std::int64_t end = FileLength(input);
+    if (start == std::istream::pos_type(-1) || end < 0)
+        return -1;
+    return end - static_cast<std::int64_t>(start);
+}
+
+// The image's length for BIN to CPR: the 128K option fixes it without looking
+// at the input. Done, or why the input cannot be converted.
+ConversionResult BinImageLength(std::istream& input, bool limitTo128k, std::int64_t& imageLength)
+{
+    imageLength = limitTo128k ? CPR_LIMIT_BYTES : LengthLeft(input);
+    // A folder opened as a file measures as huge: whether it reads comes first.
     if (imageLength < 0 || !InputReadable(input))
         return ConversionResult::ReadFailed;
-    if (limitTo128k)
-        imageLength = CPR_LIMIT_BYTES;
-    else if (imageLength > CPR_MAX_IMAGE_BYTES)
-        return ConversionResult::InputTooLarge;
+    return imageLength > CPR_MAX_IMAGE_BYTES ? ConversionResult::InputTooLarge
+                                             : ConversionResult::Done;
+}
 
-    OutputFile outputFile(outputPath);
-    if (!outputFile.IsOpen())
-        return ConversionResult::OutputOpenFailed;
-    std::ostream& output = outputFile.Stream();
-
+ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, std::ostream& output)
+{
     const std::int64_t chunkCount = CprChunkCount(imageLength);
     if (!WriteCprHeader(output, chunkCount))
         return ConversionResult::WriteFailed;
@@ -95,26 +99,11 @@ ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string
         if (!WriteCprChunk(output, index, block, got))
             return ConversionResult::WriteFailed;
     }
-    return Finish(outputFile);
+    return ConversionResult::Done;
 }
 
-ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
-                                 bool limitTo128k)
+ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool limitTo128k)
 {
-    InputFile inputFile(inputPath);
-    if (!inputFile.IsOpen())
-        return ConversionResult::InputOpenFailed;
-    if (NameSameFile(inputPath, outputPath))
-        return ConversionResult::SameFile;
-    std::istream& input = inputFile.Stream();
-    if (!InputReadable(input))
-        return ConversionResult::ReadFailed;
-
-    OutputFile outputFile(outputPath);
-    if (!outputFile.IsOpen())
-        return ConversionResult::OutputOpenFailed;
-    std::ostream& output = outputFile.Stream();
-
     char block[CPR_BLOCK_SIZE];
     CprReader reader(input, block);
     char header[CPR_HEADER_SIZE];
@@ -147,7 +136,72 @@ ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string
         if (limitTo128k && total >= static_cast<std::uint64_t>(CPR_LIMIT_BYTES))
             break;
     }
-    return Finish(outputFile);
+    return ConversionResult::Done;
+}
+
+ConversionResult Flushed(ConversionResult result, std::ostream& output)
+{
+    if (result == ConversionResult::Done && !output.flush())
+        return ConversionResult::WriteFailed;
+    return result;
+}
+
+} // namespace
+
+ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k)
+{
+    InputFile inputFile(inputPath);
+    if (!inputFile.IsOpen())
+        return ConversionResult::InputOpenFailed;
+    if (NameSameFile(inputPath, outputPath))
+        return ConversionResult::SameFile;
+    std::istream& input = inputFile.Stream();
+    std::int64_t imageLength = 0;
+    if (const ConversionResult refused = BinImageLength(input, limitTo128k, imageLength);
+        refused != ConversionResult::Done)
+        return refused;
+
+    OutputFile outputFile(outputPath);
+    if (!outputFile.IsOpen())
+        return ConversionResult::OutputOpenFailed;
+    const ConversionResult result = WriteCprImage(input, imageLength, outputFile.Stream());
+    return result == ConversionResult::Done ? Finish(outputFile) : result;
+}
+
+ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k)
+{
+    InputFile inputFile(inputPath);
+    if (!inputFile.IsOpen())
+        return ConversionResult::InputOpenFailed;
+    if (NameSameFile(inputPath, outputPath))
+        return ConversionResult::SameFile;
+    std::istream& input = inputFile.Stream();
+    if (!InputReadable(input))
+        return ConversionResult::ReadFailed;
+
+    OutputFile outputFile(outputPath);
+    if (!outputFile.IsOpen())
+        return ConversionResult::OutputOpenFailed;
+    const ConversionResult result = WriteBinImage(input, outputFile.Stream(), limitTo128k);
+    return result == ConversionResult::Done ? Finish(outputFile) : result;
+}
+
+ConversionResult ConvertBinToCpr(std::istream& input, std::ostream& output, bool limitTo128k)
+{
+    std::int64_t imageLength = 0;
+    if (const ConversionResult refused = BinImageLength(input, limitTo128k, imageLength);
+        refused != ConversionResult::Done)
+        return refused;
+    return Flushed(WriteCprImage(input, imageLength, output), output);
+}
+
+ConversionResult ConvertCprToBin(std::istream& input, std::ostream& output, bool limitTo128k)
+{
+    if (!InputReadable(input))
+        return ConversionResult::ReadFailed;
+    return Flushed(WriteBinImage(input, output, limitTo128k), output);
 }
 
 } // namespace banksmith

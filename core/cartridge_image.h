@@ -49,10 +49,22 @@ std::string CprChunkId(std::int64_t index);
 // or that cannot be resolved, names no existing file.
 bool NameSameFile(const std::string& first, const std::string& second);
 
+// The conversions between files. Under the 128K option BIN to CPR never
+// measures its input, so a pipe or a device converts as a file does.
 ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k);
 
 ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k);
+
+// The same conversions over streams that the caller has opened in binary
+// mode: standard input and output, or bytes in memory. The input is read from
+// its current position; the output is flushed at the end. Without the option,
+// BIN to CPR needs the length of what is left of the input before it writes
+// the header: a stream that cannot be measured gives ReadFailed, and nothing
+// is written.
+ConversionResult ConvertBinToCpr(std::istream& input, std::ostream& output, bool limitTo128k);
+
+ConversionResult ConvertCprToBin(std::istream& input, std::ostream& output, bool limitTo128k);
 
 } // namespace banksmith
