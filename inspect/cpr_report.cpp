@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <ostream>
 
-namespace banksmith::cli {
+namespace banksmith {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& 
     return std::make_unique<JsonReport>(out, path);
 }
 
-} // namespace banksmith::cli
+} // namespace banksmith

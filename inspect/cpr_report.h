@@ -7,9 +7,9 @@
 
 #include "cpr_info.h"
 
-namespace banksmith::cli {
+namespace banksmith {
 
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path);
 std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& path);
 
-} // namespace banksmith::cli
+} // namespace banksmith

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "cartridge_image.h"
 
-namespace banksmith::cli {
+namespace banksmith {
 
 enum class CprWarning {
     RiffId,        // the file does not begin with "RIFF"
@@ -78,4 +79,8 @@ const char* CprWarningKey(CprWarning kind);
 // summary holds any warning.
 ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& hasWarnings);
 
-} // namespace banksmith::cli
+// The same for a stream opened in binary mode, read from its start; one that
+// cannot be measured is reported with an unknown file length.
+ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings);
+
+} // namespace banksmith

@@ -4,7 +4,7 @@
 #include "file_streams.h"
 #include <cstdio>
 
-namespace banksmith::cli {
+namespace banksmith {
 
 namespace {
 
@@ -184,8 +184,12 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
     InputFile inputFile(path);
     if (!inputFile.IsOpen())
         return ConversionResult::InputOpenFailed;
-    std::istream& input = inputFile.Stream();
+    return InspectCpr(inputFile.Stream(), report, hasWarnings);
+}
 
+ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings)
+{
+    hasWarnings = false;
     const std::int64_t fileLength = FileLength(input);
     char block[CPR_BLOCK_SIZE];
     CprReader reader(input, block);
@@ -247,4 +251,4 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
     return ConversionResult::Done;
 }
 
-} // namespace banksmith::cli
+} // namespace banksmith
