@@ -86,12 +86,15 @@ private:
 // Streams one JSON object; the chunk array is written as the chunks arrive.
 class JsonReport : public CprReport {
 public:
-    JsonReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
+    JsonReport(std::ostream& out, std::optional<std::string> file)
+        : out_(out), file_(std::move(file))
+    {
+    }
 
     void Header(const CprHeaderFacts& header) override
     {
         out_ << "{\n";
-        out_ << "  \"file\": " << JsonString(path_) << ",\n";
+        out_ << "  \"file\": " << (file_ ? JsonString(*file_) : "null") << ",\n";
         out_ << "  \"file_length\": ";
         if (header.fileLength >= 0)
             out_ << header.fileLength;
@@ -139,7 +142,7 @@ public:
 
 private:
     std::ostream& out_;
-    std::string path_;
+    std::optional<std::string> file_;
 };
 
 } // namespace
@@ -149,9 +152,9 @@ std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& 
     return std::make_unique<TextReport>(out, path);
 }
 
-std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& path)
+std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, std::optional<std::string> file)
 {
-    return std::make_unique<JsonReport>(out, path);
+    return std::make_unique<JsonReport>(out, std::move(file));
 }
 
 } // namespace banksmith

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cpr_info.h"
@@ -10,6 +11,7 @@
 namespace banksmith {
 
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path);
-std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, const std::string& path);
+// `file` is the name the report gives the input; JSON has null for none.
+std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, std::optional<std::string> file);
 
 } // namespace banksmith
