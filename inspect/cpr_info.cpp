@@ -1,8 +1,11 @@
 #include "cpr_info.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
 #include "cpr_stream.h"
 #include "file_streams.h"
-#include <cstdio>
 
 namespace banksmith {
 
@@ -33,42 +36,12 @@ const WarningText kWarningTexts[kWarningKinds] = {
 
 } // namespace
 
-std::string ShownBytes(const std::string& bytes)
-{
-    std::string text = "\"";
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            text += escaped;
-        }
-    }
-    return text + "\"";
-}
-
 namespace {
 
-bool IsBlockId(const std::string& id)
-{
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return id.size() == 4 && id[0] == 'c' && id[1] == 'b' && digit(id[2]) && digit(id[3]);
-}
-
-int BlockIdNumber(const std::string& id)
-{
-    return (id[2] - '0') * 10 + (id[3] - '0');
-}
-
-std::string Where(const CprChunkFacts& chunk)
-{
-    return "chunk " + std::to_string(chunk.index) + " at offset " + std::to_string(chunk.offset) +
-           " (" + ShownBytes(chunk.id) + ")";
-}
-
-// Counts each kind of warning and keeps the first occurrence for the message.
-class WarningTally {
+// Counts each kind of finding and keeps its first occurrence. A finding
+// becomes a warning where some reader loads the file other than cpr2bin
+// because of it; the rest are notes.
+class FindingTally {
 public:
     void Note(CprWarning kind, const std::string& detail)
     {
@@ -77,19 +50,20 @@ public:
             entry.first = detail;
     }
 
-    std::vector<CprWarningFacts> Facts() const
+    void Split(const std::vector<ReaderVerdict>& verdicts, CprSummary& summary) const
     {
-        std::vector<CprWarningFacts> facts;
         for (std::size_t i = 0; i < kWarningKinds; ++i) {
-            const Entry& entry = entries_[i];
-            if (entry.count == 0)
+            const CprWarning kind = static_cast<CprWarning>(i);
+            CprWarningFacts facts = Blame(kind, verdicts);
+            if (!facts.readers.empty()) {
+                summary.warnings.push_back(std::move(facts));
                 continue;
-            std::string message = std::string(kWarningTexts[i].text) + ": " + entry.first;
-            if (entry.count > 1)
-                message += " (and " + std::to_string(entry.count - 1) + " more)";
-            facts.push_back({static_cast<CprWarning>(i), entry.count, message});
+            }
+            const Entry& entry = entries_[i];
+            if (entry.count > 0)
+                summary.notes.push_back(
+                    {kind, entry.count, Message(kind, entry.first, entry.count), {}});
         }
-        return facts;
     }
 
 private:
@@ -97,6 +71,39 @@ private:
         std::int64_t count = 0;
         std::string first;
     };
+
+    static std::string Message(CprWarning kind, const std::string& first, std::int64_t count)
+    {
+        std::string message =
+            std::string(kWarningTexts[static_cast<std::size_t>(kind)].text) + ": " + first;
+        if (count > 1)
+            message += " (and " + std::to_string(count - 1) + " more)";
+        return message;
+    }
+
+    // The readers that `kind` makes load otherwise, and its first place.
+    static CprWarningFacts Blame(CprWarning kind, const std::vector<ReaderVerdict>& verdicts)
+    {
+        CprWarningFacts facts{kind, 0, {}, {}};
+        const Departure* first = nullptr;
+        for (const ReaderVerdict& verdict : verdicts) {
+            std::int64_t count = 0;
+            for (const Departure& d : verdict.blamed) {
+                if (d.kind != kind)
+                    continue;
+                ++count;
+                if (!first || d.chunk < first->chunk)
+                    first = &d;
+            }
+            if (count > 0)
+                facts.readers.push_back(verdict.reader);
+            facts.count = std::max(facts.count, count);
+        }
+        if (first)
+            facts.message = Message(kind, first->text, facts.count);
+        return facts;
+    }
+
     Entry entries_[kWarningKinds];
 };
 
@@ -117,7 +124,7 @@ CprHeaderFacts HeaderFacts(const char* header, std::size_t bytes, std::int64_t f
     return facts;
 }
 
-void CheckHeader(const CprHeaderFacts& header, WarningTally& tally)
+void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 {
     if (header.riffId != "RIFF")
         tally.Note(CprWarning::RiffId, "it begins with " + ShownBytes(header.riffId));
@@ -136,32 +143,34 @@ void CheckHeader(const CprHeaderFacts& header, WarningTally& tally)
                                              " of " + std::to_string(CPR_HEADER_SIZE) + " bytes");
 }
 
-void CheckChunk(const CprChunkFacts& chunk, WarningTally& tally)
+void CheckChunk(const CprChunkFacts& chunk, FindingTally& tally)
 {
     if (!IsBlockId(chunk.id)) {
-        tally.Note(CprWarning::ForeignChunk, Where(chunk));
+        tally.Note(CprWarning::ForeignChunk, ChunkWhere(chunk));
     } else {
-        const std::string expected = CprChunkId(chunk.index);
+        // The "cb" chunks count among themselves: an empty "fmt " chunk before
+        // them moves no bank.
+        const std::string expected = CprChunkId(chunk.cbIndex);
         if (chunk.id != expected)
             tally.Note(CprWarning::IdOrder,
-                       Where(chunk) + " where " + ShownBytes(expected) + " belongs");
+                       ChunkWhere(chunk) + " where " + ShownBytes(expected) + " belongs");
         if (BlockIdNumber(chunk.id) >= kMaxChunks)
-            tally.Note(CprWarning::TooManyChunks, Where(chunk));
+            tally.Note(CprWarning::TooManyChunks, ChunkWhere(chunk));
     }
     const std::string declares = " declares " + std::to_string(chunk.length) + " bytes";
     if (chunk.length != CPR_BLOCK_SIZE)
-        tally.Note(CprWarning::ChunkLength, Where(chunk) + declares);
+        tally.Note(CprWarning::ChunkLength, ChunkWhere(chunk) + declares);
     if (chunk.length % 2 != 0)
-        tally.Note(CprWarning::OddLength, Where(chunk) + declares);
+        tally.Note(CprWarning::OddLength, ChunkWhere(chunk) + declares);
     if (chunk.present < chunk.length)
-        tally.Note(CprWarning::CutShort,
-                   Where(chunk) + declares + ", the file holds " + std::to_string(chunk.present));
+        tally.Note(CprWarning::CutShort, ChunkWhere(chunk) + declares + ", the file holds " +
+                                             std::to_string(chunk.present));
 }
 
 // What follows the last chunk when it is too short for a record header. Up
 // to four bytes are less than an id and readers pass over them; five to
 // seven hold an id and part of a length, which readers take differently.
-void CheckTrailingBytes(const CprRecord& record, WarningTally& tally)
+void CheckTrailingBytes(const CprRecord& record, FindingTally& tally)
 {
     const std::string where =
         std::to_string(record.headerBytes) + " bytes at offset " + std::to_string(record.offset);
@@ -199,15 +208,21 @@ ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWar
     if (headerStatus == ReadStatus::Failed)
         return ConversionResult::ReadFailed;
 
-    WarningTally tally;
+    FindingTally tally;
+    const std::vector<std::unique_ptr<ReaderModel>> models = MakeReaderModels();
     const CprHeaderFacts headerFacts = HeaderFacts(header, headerBytes, fileLength);
     CheckHeader(headerFacts, tally);
+    for (const auto& model : models)
+        model->Header(headerFacts);
     report.Header(headerFacts);
 
     // The loop of ConvertCprToBin, run to the end of the file; the total of
     // declared lengths marks where --limit-128k would have stopped.
     CprSummary summary;
+    CprEndFacts end;
     std::uint64_t declaredTotal = 0;
+    std::int64_t dataChunks = 0;
+    int cbChunks = 0;
     const auto countOnly = [](const char*, std::size_t) { return true; };
     for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
         CprRecord record;
@@ -217,6 +232,7 @@ ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWar
         // A record header cut short declares no data that the file still holds.
         if (recordStatus == ReadStatus::Ended) {
             summary.trailingBytes = record.headerBytes;
+            end = {record.headerBytes, record.offset};
             CheckTrailingBytes(record, tally);
             break;
         }
@@ -226,6 +242,8 @@ ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWar
         chunk.offset = record.offset;
         chunk.id.assign(record.id, sizeof record.id);
         chunk.length = record.length;
+        chunk.binOffset = summary.binBytes;
+        chunk.cbIndex = IsBlockId(chunk.id) ? cbChunks++ : -1;
         switch (reader.ReadData(record, countOnly, chunk.present)) {
         case CprReader::DataStatus::ReadFailed:
         case CprReader::DataStatus::SinkFailed: return ConversionResult::ReadFailed;
@@ -233,19 +251,26 @@ ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWar
         case CprReader::DataStatus::Complete: break;
         }
         CheckChunk(chunk, tally);
+        for (const auto& model : models)
+            model->Chunk(chunk);
         report.Chunk(chunk);
 
+        dataChunks += chunk.present > 0 ? 1 : 0;
         summary.binBytes += chunk.present;
         if (declaredTotal < static_cast<std::uint64_t>(CPR_LIMIT_BYTES)) {
             summary.binBytesLimited += chunk.present;
             declaredTotal += chunk.length;
         }
     }
-    if (summary.chunkCount > kMaxChunks)
+    if (dataChunks > kMaxChunks)
         tally.Note(CprWarning::TooManyChunks,
-                   "the file has " + std::to_string(summary.chunkCount) + " chunks");
+                   "the file has " + std::to_string(dataChunks) + " chunks that hold data");
 
-    summary.warnings = tally.Facts();
+    for (const auto& model : models) {
+        model->End(end);
+        summary.verdicts.push_back(Judge(model->Id(), model->Load(), models.front()->Load()));
+    }
+    tally.Split(summary.verdicts, summary);
     hasWarnings = !summary.warnings.empty();
     report.Summary(summary);
     return ConversionResult::Done;

@@ -10,51 +10,26 @@
 #include <vector>
 
 #include "cartridge_image.h"
+#include "cpr_facts.h"
+#include "reader_models.h"
 
 namespace banksmith {
 
-enum class CprWarning {
-    RiffId,        // the file does not begin with "RIFF"
-    FormType,      // not exactly "AMS!"
-    RiffSize,      // not the file length less 8
-    IdOrder,       // not "cb00", "cb01", ... in file order
-    ChunkLength,   // a chunk of another length than one block
-    OddLength,     // readers disagree on the RIFF pad byte
-    TooManyChunks, // more than 32 chunks, or an id from "cb32" on
-    ForeignChunk,  // an id that is not "cb" and two digits
-    TrailingBytes, // one to four bytes after the last chunk: less than an id
-    CutShort,      // the file ends inside its header, a record header or a chunk's data
-};
-
-struct CprHeaderFacts {
-    std::int64_t fileLength = -1; // -1 when the file cannot be measured
-    std::size_t bytes = 0;        // of the 12-byte file header, present
-    std::string riffId;           // the bytes present of each field
-    std::string formType;
-    bool hasRiffSize = false;
-    std::uint32_t riffSize = 0;
-};
-
-struct CprChunkFacts {
-    std::int64_t index = 0; // position among the records of the file
-    std::int64_t offset = 0;
-    std::string id;
-    std::uint32_t length = 0;  // as declared
-    std::uint64_t present = 0; // data bytes the file holds
-};
-
 struct CprWarningFacts {
     CprWarning kind;
-    std::int64_t count = 0; // occurrences in the file
-    std::string message;    // what it is, with its first occurrence
+    std::int64_t count = 0;           // occurrences in the file
+    std::string message;              // what it is, with its first occurrence
+    std::vector<std::string> readers; // the models that load otherwise because of it
 };
 
 struct CprSummary {
     std::int64_t chunkCount = 0;
     std::int64_t trailingBytes = 0;
-    std::uint64_t binBytes = 0;        // what cpr2bin writes
-    std::uint64_t binBytesLimited = 0; // what cpr2bin --limit-128k writes
+    std::uint64_t binBytes = 0;          // what cpr2bin writes
+    std::uint64_t binBytesLimited = 0;   // what cpr2bin --limit-128k writes
+    std::vector<ReaderVerdict> verdicts; // one per model, cpr2bin's first
     std::vector<CprWarningFacts> warnings;
+    std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
 };
 
 // Receives the facts in file order, so that a report can be printed while the
@@ -66,10 +41,6 @@ public:
     virtual void Chunk(const CprChunkFacts& chunk) = 0;
     virtual void Summary(const CprSummary& summary) = 0;
 };
-
-// An id or header field for people: in double quotes, printable ASCII as it
-// is and other bytes as \xNN.
-std::string ShownBytes(const std::string& bytes);
 
 // Short name of a warning for scripts, such as "id-order".
 const char* CprWarningKey(CprWarning kind);

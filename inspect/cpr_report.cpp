@@ -29,6 +29,14 @@ std::string JsonString(const std::string& bytes, bool escapeHigh = false)
     return text + "\"";
 }
 
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
 class TextReport : public CprReport {
 public:
     TextReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
@@ -69,13 +77,24 @@ public:
             out_ << "trailing     " << summary.trailingBytes << " bytes after the last chunk\n";
         out_ << "BIN size     " << summary.binBytes << " bytes, " << summary.binBytesLimited
              << " with --limit-128k\n";
+        out_ << "\nreader     verdict\n";
+        for (const ReaderVerdict& verdict : summary.verdicts)
+            out_ << std::left << std::setw(10) << verdict.reader << std::right << ' '
+                 << verdict.text << '\n';
+        out_ << '\n';
+        if (!summary.notes.empty()) {
+            out_ << "notes        " << summary.notes.size() << '\n';
+            for (const CprWarningFacts& note : summary.notes)
+                out_ << "note: " << note.message << " [" << CprWarningKey(note.kind) << "]\n";
+        }
         if (summary.warnings.empty()) {
             out_ << "warnings     none\n";
             return;
         }
         out_ << "warnings     " << summary.warnings.size() << '\n';
         for (const CprWarningFacts& warning : summary.warnings)
-            out_ << "warning: " << warning.message << " [" << CprWarningKey(warning.kind) << "]\n";
+            out_ << "warning: " << warning.message << "; readers: " << Joined(warning.readers)
+                 << " [" << CprWarningKey(warning.kind) << "]\n";
     }
 
 private:
@@ -128,19 +147,45 @@ public:
         out_ << "  \"trailing_bytes\": " << summary.trailingBytes << ",\n";
         out_ << "  \"bin_size\": " << summary.binBytes << ",\n";
         out_ << "  \"bin_size_limit_128k\": " << summary.binBytesLimited << ",\n";
-        out_ << "  \"warnings\": [";
+        out_ << "  \"verdicts\": [";
         const char* separator = "\n";
-        for (const CprWarningFacts& warning : summary.warnings) {
-            out_ << separator << "    {\"kind\": " << JsonString(CprWarningKey(warning.kind))
-                 << ", \"count\": " << warning.count
-                 << ", \"message\": " << JsonString(warning.message) << "}";
+        for (const ReaderVerdict& verdict : summary.verdicts) {
+            out_ << separator << "    {\"reader\": " << JsonString(verdict.reader)
+                 << ", \"result\": " << JsonString(VerdictKey(verdict.result)) << ", \"banks\": [";
+            for (std::size_t i = 0; i < verdict.banks.size(); ++i)
+                out_ << (i == 0 ? "" : ", ") << verdict.banks[i];
+            out_ << "], \"reason\": " << JsonString(verdict.text) << "}";
             separator = ",\n";
         }
-        out_ << (summary.warnings.empty() ? "]\n" : "\n  ]\n");
+        out_ << "\n  ],\n";
+        Findings("warnings", summary.warnings, true);
+        out_ << ",\n";
+        Findings("notes", summary.notes, false);
+        out_ << "\n";
         out_ << "}\n";
     }
 
 private:
+    void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers)
+    {
+        out_ << "  \"" << name << "\": [";
+        const char* separator = "\n";
+        for (const CprWarningFacts& finding : findings) {
+            out_ << separator << "    {\"kind\": " << JsonString(CprWarningKey(finding.kind))
+                 << ", \"count\": " << finding.count
+                 << ", \"message\": " << JsonString(finding.message);
+            if (readers) {
+                out_ << ", \"readers\": [";
+                for (std::size_t i = 0; i < finding.readers.size(); ++i)
+                    out_ << (i == 0 ? "" : ", ") << JsonString(finding.readers[i]);
+                out_ << "]";
+            }
+            out_ << "}";
+            separator = ",\n";
+        }
+        out_ << (findings.empty() ? "]" : "\n  ]");
+    }
+
     std::ostream& out_;
     std::optional<std::string> file_;
 };

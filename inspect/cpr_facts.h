@@ -1,0 +1,53 @@
+// What a walk over a CPR file finds, in the terms that both info's report
+// and the reader models use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace banksmith {
+
+enum class CprWarning {
+    RiffId,        // the file does not begin with "RIFF"
+    FormType,      // not exactly "AMS!"
+    RiffSize,      // not the file length less 8
+    IdOrder,       // not "cb00", "cb01", ... in file order
+    ChunkLength,   // a chunk of another length than one block
+    OddLength,     // readers disagree on the RIFF pad byte
+    TooManyChunks, // more than 32 chunks, or an id from "cb32" on
+    ForeignChunk,  // an id that is not "cb" and two digits
+    TrailingBytes, // one to four bytes after the last chunk: less than an id
+    CutShort,      // the file ends inside its header, a record header or a chunk's data
+};
+
+struct CprHeaderFacts {
+    std::int64_t fileLength = -1; // -1 when the file cannot be measured
+    std::size_t bytes = 0;        // of the 12-byte file header, present
+    std::string riffId;           // the bytes present of each field
+    std::string formType;
+    bool hasRiffSize = false;
+    std::uint32_t riffSize = 0;
+};
+
+struct CprChunkFacts {
+    std::int64_t index = 0; // position among the records of the file
+    std::int64_t offset = 0;
+    std::string id;
+    std::uint32_t length = 0;    // as declared
+    std::uint64_t present = 0;   // data bytes the file holds
+    std::uint64_t binOffset = 0; // where cpr2bin writes the data: the present bytes before it
+    int cbIndex = -1;            // position among the "cb.." chunks; -1 for other ids
+};
+
+// An id or header field for people: in double quotes, printable ASCII as it
+// is and other bytes as \xNN.
+std::string ShownBytes(const std::string& bytes);
+
+// "chunk 3 at offset 49188 ("cb03")".
+std::string ChunkWhere(const CprChunkFacts& chunk);
+
+// "cb" and two decimal digits: the ids of the writer's first 100 chunks.
+bool IsBlockId(const std::string& id);
+int BlockIdNumber(const std::string& id);
+
+} // namespace banksmith

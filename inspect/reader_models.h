@@ -1,0 +1,104 @@
+// Models of the readers that load CPR files: for each family of real readers,
+// what it ends up with after loading a file, given the file's records as the
+// core's CprReader finds them. The models hold no bytes: a bank is told by
+// where its bytes come from, so any file is judged in flat memory.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bank_contents.h"
+#include "cpr_facts.h"
+
+namespace banksmith {
+
+// Banks past this are counted, not described: 4 MiB, eight times what a
+// cartridge addresses.
+constexpr std::int64_t kTrackedBanks = 256;
+constexpr std::int64_t kAllBanks = std::numeric_limits<std::int64_t>::max();
+
+// Something a reader does with the file that cpr2bin does not, and the banks
+// in which it can show.
+struct Departure {
+    CprWarning kind = CprWarning::CutShort;
+    std::int64_t chunk = -1; // record index; -1 for the header or what follows the records
+    std::string text;        // what the reader does, for people
+    std::int64_t firstBank = 0;
+    std::int64_t lastBank = kAllBanks;
+};
+
+enum class ReaderResult { Loads, Refuses, Crashes };
+
+struct ReaderLoad {
+    ReaderResult result = ReaderResult::Loads;
+    Departure cause;                                // why it refuses or crashes
+    unsigned char fill = 0;                         // what the file does not fill holds
+    std::vector<std::optional<BankContents>> banks; // by number; empty: not filled from the file
+    std::int64_t banksPastTracked = 0;
+    std::vector<Departure> departures;
+};
+
+// What follows the last whole record: a record header cut short, 0 to 7 bytes.
+struct CprEndFacts {
+    int trailingBytes = 0;
+    std::int64_t trailingOffset = 0;
+};
+
+class ReaderModel {
+public:
+    virtual ~ReaderModel() = default;
+
+    // The short name used in text and JSON, such as "mame".
+    virtual const char* Id() const = 0;
+
+    virtual void Header(const CprHeaderFacts& header) { (void)header; }
+    virtual void Chunk(const CprChunkFacts& chunk) = 0;
+    virtual void End(const CprEndFacts& end) { (void)end; }
+
+    const ReaderLoad& Load() const { return load_; }
+
+protected:
+    bool Stopped() const { return load_.result != ReaderResult::Loads; }
+    void Refuse(Departure why);
+    void Crash(Departure why);
+    void Depart(Departure departure) { load_.departures.push_back(std::move(departure)); }
+
+    // Bank `bank` holds `length` bytes of the file from `fileOffset` at `at`.
+    void Place(std::int64_t bank, std::uint32_t at, std::int64_t fileOffset, std::uint32_t length);
+    // Bank `bank` holds `length` bytes of `value` at `at`.
+    void Run(std::int64_t bank, std::uint32_t at, std::uint32_t length, unsigned char value);
+    // Bank `bank` counts as loaded, holding the fill byte where nothing is placed.
+    void Use(std::int64_t bank);
+
+    ReaderLoad load_;
+
+private:
+    BankContents* Bank(std::int64_t bank);
+};
+
+// Every model, cpr2bin's first: the reading the others are judged against.
+std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels();
+
+enum class VerdictResult { Same, Differs, Refuses, Crashes };
+
+struct ReaderVerdict {
+    std::string reader;
+    VerdictResult result = VerdictResult::Same;
+    std::vector<std::int64_t> banks; // that differ from cpr2bin's
+    std::string text;                // for people: "loads banks 0-7 as cpr2bin does"
+    std::vector<Departure> blamed;   // what makes the difference
+};
+
+// How `load` compares with cpr2bin's `reference`.
+ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference);
+
+const char* VerdictKey(VerdictResult result); // "same", "differs", ...
+
+// "0-7", "3", "1, 4-6" for people.
+std::string BankRanges(const std::vector<std::int64_t>& banks);
+
+} // namespace banksmith
