@@ -50,12 +50,12 @@ std::vector<BankPiece> BankContents::Whole(unsigned char fill) const
     std::uint32_t at = 0;
     for (const BankPiece& piece : pieces_) {
         if (piece.at > at)
-            whole.push_back({at, piece.at - at, -1, fill});
+            whole.push_back({at, piece.at - at, -1, fill, -1});
         whole.push_back(piece);
         at = piece.at + piece.length;
     }
     if (at < kBankSize)
-        whole.push_back({at, kBankSize - at, -1, fill});
+        whole.push_back({at, kBankSize - at, -1, fill, -1});
     return whole;
 }
 

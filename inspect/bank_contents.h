@@ -13,6 +13,7 @@ struct BankPiece {
     std::uint32_t length = 0;
     std::int64_t fileOffset = -1; // of the first byte in the file; -1 for a run
     unsigned char value = 0;      // the byte of a run
+    std::int64_t chunk = -1;      // the record the bytes belong to
 };
 
 class BankContents {

@@ -39,6 +39,12 @@ struct CprChunkFacts {
     int cbIndex = -1;            // position among the "cb.." chunks; -1 for other ids
 };
 
+// What follows the last whole record: a record header cut short, 0 to 7 bytes.
+struct CprEndFacts {
+    int trailingBytes = 0;
+    std::int64_t trailingOffset = 0;
+};
+
 // An id or header field for people: in double quotes, printable ASCII as it
 // is and other bytes as \xNN.
 std::string ShownBytes(const std::string& bytes);

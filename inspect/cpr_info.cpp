@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "cpr_stream.h"
+#include "cpr_walk.h"
 #include "file_streams.h"
 
 namespace banksmith {
@@ -107,23 +107,6 @@ private:
     Entry entries_[kWarningKinds];
 };
 
-CprHeaderFacts HeaderFacts(const char* header, std::size_t bytes, std::int64_t fileLength)
-{
-    CprHeaderFacts facts;
-    facts.fileLength = fileLength;
-    facts.bytes = bytes;
-    facts.riffId.assign(header, bytes < 4 ? bytes : 4);
-    if (bytes >= 8) {
-        facts.hasRiffSize = true;
-        for (int i = 0; i < 4; ++i)
-            facts.riffSize |= static_cast<std::uint32_t>(static_cast<unsigned char>(header[4 + i]))
-                              << (8 * i);
-    }
-    if (bytes > 8)
-        facts.formType.assign(header + 8, bytes - 8);
-    return facts;
-}
-
 void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 {
     if (header.riffId != "RIFF")
@@ -170,13 +153,13 @@ void CheckChunk(const CprChunkFacts& chunk, FindingTally& tally)
 // What follows the last chunk when it is too short for a record header. Up
 // to four bytes are less than an id and readers pass over them; five to
 // seven hold an id and part of a length, which readers take differently.
-void CheckTrailingBytes(const CprRecord& record, FindingTally& tally)
+void CheckTrailingBytes(const CprEndFacts& end, FindingTally& tally)
 {
-    const std::string where =
-        std::to_string(record.headerBytes) + " bytes at offset " + std::to_string(record.offset);
-    if (record.headerBytes > 4)
+    const std::string where = std::to_string(end.trailingBytes) + " bytes at offset " +
+                              std::to_string(end.trailingOffset);
+    if (end.trailingBytes > 4)
         tally.Note(CprWarning::CutShort, "a record header of " + where);
-    else if (record.headerBytes > 0)
+    else if (end.trailingBytes > 0)
         tally.Note(CprWarning::TrailingBytes, where);
 }
 
@@ -196,84 +179,73 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
     return InspectCpr(inputFile.Stream(), report, hasWarnings);
 }
 
+namespace {
+
+// Runs the checks and the models over the walk and feeds the report.
+class Inspection : public CprVisitor {
+public:
+    explicit Inspection(CprReport& report) : report_(report), models_(MakeReaderModels()) {}
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        CheckHeader(header, tally_);
+        for (const auto& model : models_)
+            model->Header(header);
+        report_.Header(header);
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        CheckChunk(chunk, tally_);
+        for (const auto& model : models_)
+            model->Chunk(chunk);
+        report_.Chunk(chunk);
+
+        ++summary_.chunkCount;
+        dataChunks_ += chunk.present > 0 ? 1 : 0;
+        summary_.binBytes += chunk.present;
+        // The total of declared lengths marks where --limit-128k stops.
+        if (declaredTotal_ < static_cast<std::uint64_t>(CPR_LIMIT_BYTES)) {
+            summary_.binBytesLimited += chunk.present;
+            declaredTotal_ += chunk.length;
+        }
+    }
+
+    void End(const CprEndFacts& end) override
+    {
+        summary_.trailingBytes = end.trailingBytes;
+        CheckTrailingBytes(end, tally_);
+        if (dataChunks_ > kMaxChunks)
+            tally_.Note(CprWarning::TooManyChunks,
+                        "the file has " + std::to_string(dataChunks_) + " chunks that hold data");
+        for (const auto& model : models_) {
+            model->End(end);
+            summary_.verdicts.push_back(
+                Judge(model->Id(), model->Load(), models_.front()->Load()));
+        }
+        tally_.Split(summary_.verdicts, summary_);
+        report_.Summary(summary_);
+    }
+
+    bool HasWarnings() const { return !summary_.warnings.empty(); }
+
+private:
+    CprReport& report_;
+    std::vector<std::unique_ptr<ReaderModel>> models_;
+    FindingTally tally_;
+    CprSummary summary_;
+    std::uint64_t declaredTotal_ = 0;
+    std::int64_t dataChunks_ = 0;
+};
+
+} // namespace
+
 ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings)
 {
-    hasWarnings = false;
-    const std::int64_t fileLength = FileLength(input);
-    char block[CPR_BLOCK_SIZE];
-    CprReader reader(input, block);
-    char header[CPR_HEADER_SIZE];
-    std::size_t headerBytes = 0;
-    const ReadStatus headerStatus = reader.ReadFileHeader(header, headerBytes);
-    if (headerStatus == ReadStatus::Failed)
-        return ConversionResult::ReadFailed;
-
-    FindingTally tally;
-    const std::vector<std::unique_ptr<ReaderModel>> models = MakeReaderModels();
-    const CprHeaderFacts headerFacts = HeaderFacts(header, headerBytes, fileLength);
-    CheckHeader(headerFacts, tally);
-    for (const auto& model : models)
-        model->Header(headerFacts);
-    report.Header(headerFacts);
-
-    // The loop of ConvertCprToBin, run to the end of the file; the total of
-    // declared lengths marks where --limit-128k would have stopped.
-    CprSummary summary;
-    CprEndFacts end;
-    std::uint64_t declaredTotal = 0;
-    std::int64_t dataChunks = 0;
-    int cbChunks = 0;
-    const auto countOnly = [](const char*, std::size_t) { return true; };
-    for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
-        CprRecord record;
-        const ReadStatus recordStatus = reader.ReadRecord(record);
-        if (recordStatus == ReadStatus::Failed)
-            return ConversionResult::ReadFailed;
-        // A record header cut short declares no data that the file still holds.
-        if (recordStatus == ReadStatus::Ended) {
-            summary.trailingBytes = record.headerBytes;
-            end = {record.headerBytes, record.offset};
-            CheckTrailingBytes(record, tally);
-            break;
-        }
-
-        CprChunkFacts chunk;
-        chunk.index = summary.chunkCount++;
-        chunk.offset = record.offset;
-        chunk.id.assign(record.id, sizeof record.id);
-        chunk.length = record.length;
-        chunk.binOffset = summary.binBytes;
-        chunk.cbIndex = IsBlockId(chunk.id) ? cbChunks++ : -1;
-        switch (reader.ReadData(record, countOnly, chunk.present)) {
-        case CprReader::DataStatus::ReadFailed:
-        case CprReader::DataStatus::SinkFailed: return ConversionResult::ReadFailed;
-        case CprReader::DataStatus::Ended: ended = true; break;
-        case CprReader::DataStatus::Complete: break;
-        }
-        CheckChunk(chunk, tally);
-        for (const auto& model : models)
-            model->Chunk(chunk);
-        report.Chunk(chunk);
-
-        dataChunks += chunk.present > 0 ? 1 : 0;
-        summary.binBytes += chunk.present;
-        if (declaredTotal < static_cast<std::uint64_t>(CPR_LIMIT_BYTES)) {
-            summary.binBytesLimited += chunk.present;
-            declaredTotal += chunk.length;
-        }
-    }
-    if (dataChunks > kMaxChunks)
-        tally.Note(CprWarning::TooManyChunks,
-                   "the file has " + std::to_string(dataChunks) + " chunks that hold data");
-
-    for (const auto& model : models) {
-        model->End(end);
-        summary.verdicts.push_back(Judge(model->Id(), model->Load(), models.front()->Load()));
-    }
-    tally.Split(summary.verdicts, summary);
-    hasWarnings = !summary.warnings.empty();
-    report.Summary(summary);
-    return ConversionResult::Done;
+    Inspection inspection(report);
+    const ConversionResult result = WalkCpr(input, inspection);
+    hasWarnings = result == ConversionResult::Done && inspection.HasWarnings();
+    return result;
 }
 
 } // namespace banksmith

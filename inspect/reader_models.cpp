@@ -34,8 +34,7 @@ public:
             const std::uint32_t inBank = static_cast<std::uint32_t>(at % kBank);
             const std::uint64_t piece =
                 std::min<std::uint64_t>(kBank - inBank, chunk.present - done);
-            Place(BankOf(at), inBank, chunk.offset + CPR_CHUNK_HEADER_SIZE + done,
-                  static_cast<std::uint32_t>(piece));
+            Place(BankOf(at), inBank, chunk, done, static_cast<std::uint32_t>(piece));
             done += piece;
         }
     }
@@ -50,7 +49,7 @@ protected:
     {
         const std::uint32_t kept =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.present, kBank));
-        Place(bank, 0, chunk.offset + CPR_CHUNK_HEADER_SIZE, kept);
+        Place(bank, 0, chunk, 0, kept);
         Use(bank);
         if (chunk.present > kBank)
             Depart({CprWarning::ChunkLength, chunk.index,
@@ -180,18 +179,20 @@ BankContents* ReaderModel::Bank(std::int64_t bank)
     return &*load_.banks[bank];
 }
 
-void ReaderModel::Place(std::int64_t bank, std::uint32_t at, std::int64_t fileOffset,
-                        std::uint32_t length)
+void ReaderModel::Place(std::int64_t bank, std::uint32_t at, const CprChunkFacts& chunk,
+                        std::uint64_t skip, std::uint32_t length)
 {
+    const std::int64_t fileOffset =
+        chunk.offset + CPR_CHUNK_HEADER_SIZE + static_cast<std::int64_t>(skip);
     if (BankContents* contents = Bank(bank))
-        contents->Put({at, length, fileOffset, 0});
+        contents->Put({at, length, fileOffset, 0, chunk.index});
 }
 
 void ReaderModel::Run(std::int64_t bank, std::uint32_t at, std::uint32_t length,
                       unsigned char value)
 {
     if (BankContents* contents = Bank(bank))
-        contents->Put({at, length, -1, value});
+        contents->Put({at, length, -1, value, -1});
 }
 
 void ReaderModel::Use(std::int64_t bank)

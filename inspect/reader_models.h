@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bank_contents.h"
-#include "cpr_facts.h"
+#include "cpr_walk.h"
 
 namespace banksmith {
 
@@ -42,22 +42,10 @@ struct ReaderLoad {
     std::vector<Departure> departures;
 };
 
-// What follows the last whole record: a record header cut short, 0 to 7 bytes.
-struct CprEndFacts {
-    int trailingBytes = 0;
-    std::int64_t trailingOffset = 0;
-};
-
-class ReaderModel {
+class ReaderModel : public CprVisitor {
 public:
-    virtual ~ReaderModel() = default;
-
     // The short name used in text and JSON, such as "mame".
     virtual const char* Id() const = 0;
-
-    virtual void Header(const CprHeaderFacts& header) { (void)header; }
-    virtual void Chunk(const CprChunkFacts& chunk) = 0;
-    virtual void End(const CprEndFacts& end) { (void)end; }
 
     const ReaderLoad& Load() const { return load_; }
 
@@ -67,8 +55,9 @@ protected:
     void Crash(Departure why);
     void Depart(Departure departure) { load_.departures.push_back(std::move(departure)); }
 
-    // Bank `bank` holds `length` bytes of the file from `fileOffset` at `at`.
-    void Place(std::int64_t bank, std::uint32_t at, std::int64_t fileOffset, std::uint32_t length);
+    // Bank `bank` holds `length` data bytes of `chunk`, from `skip` on, at `at`.
+    void Place(std::int64_t bank, std::uint32_t at, const CprChunkFacts& chunk, std::uint64_t skip,
+               std::uint32_t length);
     // Bank `bank` holds `length` bytes of `value` at `at`.
     void Run(std::int64_t bank, std::uint32_t at, std::uint32_t length, unsigned char value);
     // Bank `bank` counts as loaded, holding the fill byte where nothing is placed.

@@ -1,0 +1,37 @@
+// `fix`: the canonical CPR of the cartridge a file holds, which every
+// modelled reader loads alike: header right, chunks "cb00" upward in order,
+// each exactly 16384 bytes, nothing else.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cartridge_image.h"
+#include "reader_models.h"
+
+namespace banksmith {
+
+// Which reading of the file gives the banks to keep. Unchosen keeps the
+// file-order one when the reading by ids gives the same banks, and refuses
+// otherwise.
+enum class FixReading { Unchosen, ById, ByOrder };
+
+struct FixPlan {
+    ConversionResult outcome = ConversionResult::Done; // of reading the input
+    std::string refusal;              // why nothing can be written; empty when it can
+    ReaderLoad kept;                  // the banks to write
+    std::int64_t bankCount = 0;
+    std::vector<std::string> changes; // what writing them changes, one line each
+    std::int64_t changesNotListed = 0;
+};
+
+// Reads `input` from its start, twice; it must be seekable.
+FixPlan PlanFix(std::istream& input, FixReading reading);
+
+// Writes the planned banks in canonical form, reading their bytes from
+// `input`; Done, ReadFailed or WriteFailed.
+ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output);
+
+} // namespace banksmith

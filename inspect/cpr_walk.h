@@ -1,0 +1,31 @@
+// A walk over a CPR file by the reading rules of cpr2bin, which passes what
+// it finds to a visitor as the file streams through one block of memory.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+
+#include "cartridge_image.h"
+#include "cpr_facts.h"
+
+namespace banksmith {
+
+class CprVisitor {
+public:
+    virtual ~CprVisitor() = default;
+    virtual void Header(const CprHeaderFacts& header) { (void)header; }
+    // A chunk's data in pieces of at most one block, before its facts.
+    virtual void Data(const char* bytes, std::size_t size)
+    {
+        (void)bytes;
+        (void)size;
+    }
+    virtual void Chunk(const CprChunkFacts& chunk) = 0;
+    virtual void End(const CprEndFacts& end) { (void)end; }
+};
+
+// Reads `input` from its current position: Done or ReadFailed. The file
+// length in the header's facts is measured first; -1 when it cannot be.
+ConversionResult WalkCpr(std::istream& input, CprVisitor& visitor);
+
+} // namespace banksmith
