@@ -44,7 +44,7 @@ void BankContents::Put(BankPiece piece)
     pieces_ = std::move(kept);
 }
 
-std::vector<BankPiece> BankContents::Whole(unsigned char fill) const
+std::vector<BankPiece> BankContents::Whole(ByteValue fill) const
 {
     std::vector<BankPiece> whole;
     std::uint32_t at = 0;
@@ -59,8 +59,7 @@ std::vector<BankPiece> BankContents::Whole(unsigned char fill) const
     return whole;
 }
 
-bool SameBytes(const BankContents& a, unsigned char fillA, const BankContents& b,
-               unsigned char fillB)
+bool SameBytes(const BankContents& a, ByteValue fillA, const BankContents& b, ByteValue fillB)
 {
     const std::vector<BankPiece> left = a.Whole(fillA);
     const std::vector<BankPiece> right = b.Whole(fillB);

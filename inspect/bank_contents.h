@@ -8,11 +8,16 @@
 
 namespace banksmith {
 
+// A byte value, or kUnknownByte for memory a reader never set: what an
+// earlier cartridge left, or bytes read past the end of the file.
+using ByteValue = std::int16_t;
+constexpr ByteValue kUnknownByte = -1;
+
 struct BankPiece {
     std::uint32_t at = 0; // first byte in the bank
     std::uint32_t length = 0;
     std::int64_t fileOffset = -1; // of the first byte in the file; -1 for a run
-    unsigned char value = 0;      // the byte of a run
+    ByteValue value = 0;          // the byte of a run
     std::int64_t chunk = -1;      // the record the bytes belong to
 };
 
@@ -23,7 +28,7 @@ public:
     void Put(BankPiece piece);
 
     // The whole bank, piece by piece from byte 0; gaps hold `fill`.
-    std::vector<BankPiece> Whole(unsigned char fill) const;
+    std::vector<BankPiece> Whole(ByteValue fill) const;
 
     // The pieces written, in bank order, gaps left out.
     const std::vector<BankPiece>& Written() const { return pieces_; }
@@ -33,8 +38,7 @@ private:
 };
 
 // True when the two banks hold the same bytes: the same stretches of the file
-// at the same places, or runs of the same value.
-bool SameBytes(const BankContents& a, unsigned char fillA, const BankContents& b,
-               unsigned char fillB);
+// at the same places, or runs of the same known value.
+bool SameBytes(const BankContents& a, ByteValue fillA, const BankContents& b, ByteValue fillB);
 
 } // namespace banksmith

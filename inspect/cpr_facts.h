@@ -18,6 +18,7 @@ enum class CprWarning {
     ForeignChunk,  // an id that is not "cb" and two digits
     TrailingBytes, // one to four bytes after the last chunk: less than an id
     CutShort,      // the file ends inside its header, a record header or a chunk's data
+    NoChunks,      // nothing follows the header
 };
 
 struct CprHeaderFacts {

@@ -20,8 +20,8 @@ enum class FixReading { Unchosen, ById, ByOrder };
 
 struct FixPlan {
     ConversionResult outcome = ConversionResult::Done; // of reading the input
-    std::string refusal;              // why nothing can be written; empty when it can
-    ReaderLoad kept;                  // the banks to write
+    std::string refusal; // why nothing can be written; empty when it can
+    ReaderLoad kept;     // the banks to write
     std::int64_t bankCount = 0;
     std::vector<std::string> changes; // what writing them changes, one line each
     std::int64_t changesNotListed = 0;

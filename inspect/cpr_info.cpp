@@ -12,7 +12,7 @@ namespace banksmith {
 namespace {
 
 constexpr int kMaxChunks = 32; // 512 KiB, the most a cartridge addresses
-constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::CutShort) + 1;
+constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::NoChunks) + 1;
 
 struct WarningText {
     const char* key;
@@ -32,6 +32,7 @@ const WarningText kWarningTexts[kWarningKinds] = {
     {"foreign-chunk", "chunks that are not \"cb..\""},
     {"trailing-bytes", "bytes after the last chunk"},
     {"cut-short", "the file ends inside a record"},
+    {"no-chunks", "the file holds no chunk"},
 };
 
 } // namespace
@@ -100,7 +101,7 @@ private:
             facts.count = std::max(facts.count, count);
         }
         if (first)
-            facts.message = Message(kind, first->text, facts.count);
+            facts.message = Message(kind, first->fact, facts.count);
         return facts;
     }
 
@@ -188,6 +189,7 @@ public:
 
     void Header(const CprHeaderFacts& header) override
     {
+        headerBytes_ = header.bytes;
         CheckHeader(header, tally_);
         for (const auto& model : models_)
             model->Header(header);
@@ -215,13 +217,14 @@ public:
     {
         summary_.trailingBytes = end.trailingBytes;
         CheckTrailingBytes(end, tally_);
+        if (summary_.chunkCount == 0 && headerBytes_ == CPR_HEADER_SIZE)
+            tally_.Note(CprWarning::NoChunks, "no chunk follows the 12-byte header");
         if (dataChunks_ > kMaxChunks)
             tally_.Note(CprWarning::TooManyChunks,
                         "the file has " + std::to_string(dataChunks_) + " chunks that hold data");
         for (const auto& model : models_) {
             model->End(end);
-            summary_.verdicts.push_back(
-                Judge(model->Id(), model->Load(), models_.front()->Load()));
+            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), models_.front()->Load()));
         }
         tally_.Split(summary_.verdicts, summary_);
         report_.Summary(summary_);
@@ -236,6 +239,7 @@ private:
     CprSummary summary_;
     std::uint64_t declaredTotal_ = 0;
     std::int64_t dataChunks_ = 0;
+    std::size_t headerBytes_ = 0;
 };
 
 } // namespace

@@ -77,9 +77,9 @@ public:
             out_ << "trailing     " << summary.trailingBytes << " bytes after the last chunk\n";
         out_ << "BIN size     " << summary.binBytes << " bytes, " << summary.binBytesLimited
              << " with --limit-128k\n";
-        out_ << "\nreader     verdict\n";
+        out_ << "\nreader          verdict\n";
         for (const ReaderVerdict& verdict : summary.verdicts)
-            out_ << std::left << std::setw(10) << verdict.reader << std::right << ' '
+            out_ << std::left << std::setw(15) << verdict.reader << std::right << ' '
                  << verdict.text << '\n';
         out_ << '\n';
         if (!summary.notes.empty()) {

@@ -3,22 +3,12 @@
 #include <algorithm>
 
 #include "cartridge_image.h"
+#include "model_kit.h"
+#include "peer_readers.h"
 
 namespace banksmith {
 
 namespace {
-
-constexpr std::uint32_t kBank = CPR_BLOCK_SIZE;
-
-std::int64_t BankOf(std::uint64_t binOffset)
-{
-    return static_cast<std::int64_t>(binOffset / kBank);
-}
-
-std::string Bytes(std::uint64_t count)
-{
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
 
 // cpr2bin itself: the chunks' data end to end, cut into banks; the last bank
 // completed with zeros, so that banks compare whole.
@@ -40,63 +30,28 @@ public:
     }
 };
 
-// The banks a reader that files chunks one block each fills: the chunk's
-// data, cut to one block, then `fill`. Departures are told against cpr2bin,
-// which joins short and long chunks to their neighbours.
-class BlockPerChunkModel : public ReaderModel {
-protected:
-    void PutBlock(const CprChunkFacts& chunk, std::int64_t bank)
-    {
-        const std::uint32_t kept =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.present, kBank));
-        Place(bank, 0, chunk, 0, kept);
-        Use(bank);
-        if (chunk.present > kBank)
-            Depart({CprWarning::ChunkLength, chunk.index,
-                    ChunkWhere(chunk) + " holds " + Bytes(chunk.present) + ": bank " +
-                        std::to_string(bank) + " keeps the first 16384",
-                    std::min(bank, BankOf(chunk.binOffset))});
-        else if (kept < kBank)
-            Depart({CprWarning::ChunkLength, chunk.index,
-                    ChunkWhere(chunk) + " holds " + Bytes(chunk.present) + ": the rest of bank " +
-                        std::to_string(bank) + " holds " + FillText(),
-                    std::min(bank, BankOf(chunk.binOffset))});
-    }
-
-    std::string FillText() const
-    {
-        const char digits[] = "0123456789ABCDEF";
-        return std::string("0x") + digits[load_.fill >> 4] + digits[load_.fill & 15];
-    }
-};
-
 // A chunk goes to the bank its "cbNN" id names; other ids are passed over.
-class ByIdModel : public BlockPerChunkModel {
+class ByIdModel : public BlockModel {
 public:
     const char* Id() const override { return "by-id"; }
 
     void Chunk(const CprChunkFacts& chunk) override
     {
+        if (chunk.present == 0)
+            return;
         if (!IsBlockId(chunk.id)) {
-            if (chunk.present > 0)
-                Depart({CprWarning::ForeignChunk, chunk.index,
-                        ChunkWhere(chunk) + " is passed over with its " + Bytes(chunk.present),
-                        BankOf(chunk.binOffset)});
+            Depart(PassedOver(chunk, CprWarning::ForeignChunk, "its id is not \"cb..\""));
             return;
         }
         const std::int64_t bank = BlockIdNumber(chunk.id);
-        if (chunk.present > 0 && chunk.binOffset % kBank == 0 && BankOf(chunk.binOffset) != bank)
-            Depart({CprWarning::IdOrder, chunk.index,
-                    ChunkWhere(chunk) + " goes to bank " + std::to_string(bank) +
-                        ", where cpr2bin has bank " + std::to_string(BankOf(chunk.binOffset)),
-                    std::min(bank, BankOf(chunk.binOffset))});
-        if (chunk.present > 0)
-            PutBlock(chunk, bank);
+        if (const auto misplaced = OutOfOrder(chunk, bank))
+            Depart(*misplaced);
+        PutBlock(chunk, bank);
     }
 };
 
 // One bank per chunk that holds data, in file order, whatever its id.
-class ByOrderModel : public BlockPerChunkModel {
+class ByOrderModel : public BlockModel {
 public:
     const char* Id() const override { return "by-order"; }
 
@@ -110,25 +65,40 @@ private:
     std::int64_t nextBank_ = 0;
 };
 
-// The banks a load holds: filled from the file, or used.
+// The banks a load holds: loaded from the file, or used.
 std::int64_t BankCount(const ReaderLoad& load)
 {
     return static_cast<std::int64_t>(load.banks.size()) + load.banksPastTracked;
 }
 
+bool Holds(const ReaderLoad& load, std::size_t bank)
+{
+    return bank < load.banks.size() && load.banks[bank].has_value();
+}
+
+bool BankDiffers(const ReaderLoad& load, const ReaderLoad& reference, std::size_t bank)
+{
+    const bool inLoad = Holds(load, bank);
+    const bool inReference = Holds(reference, bank);
+    if (inLoad != inReference)
+        return true;
+    if (load.garbledFrom >= 0 && static_cast<std::int64_t>(bank) >= load.garbledFrom)
+        return inLoad;
+    return inLoad &&
+           !SameBytes(*load.banks[bank], load.fill, *reference.banks[bank], reference.fill);
+}
+
 std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoad& reference)
 {
     std::vector<std::int64_t> banks;
-    const std::size_t count = std::max(load.banks.size(), reference.banks.size());
-    const BankContents empty;
+    std::size_t count = std::max(load.banks.size(), reference.banks.size());
+    if (load.garbledFrom >= 0)
+        count = std::max(count, static_cast<std::size_t>(load.garbledFrom) + 1);
     for (std::size_t k = 0; k < count; ++k) {
-        const bool inLoad = k < load.banks.size() && load.banks[k];
-        const bool inReference = k < reference.banks.size() && reference.banks[k];
-        if (!inLoad && !inReference)
-            continue;
-        if (!SameBytes(inLoad ? *load.banks[k] : empty, load.fill,
-                       inReference ? *reference.banks[k] : empty, reference.fill) ||
-            inLoad != inReference)
+        const bool garbled =
+            load.garbledFrom >= 0 && static_cast<std::int64_t>(k) >= load.garbledFrom &&
+            (Holds(reference, k) || static_cast<std::int64_t>(k) == load.garbledFrom);
+        if (garbled || BankDiffers(load, reference, k))
             banks.push_back(static_cast<std::int64_t>(k));
     }
     if (load.banksPastTracked != reference.banksPastTracked)
@@ -150,25 +120,49 @@ std::vector<Departure> Blamed(const std::vector<Departure>& departures,
     return blamed;
 }
 
+std::string LoadsText(const ReaderLoad& reference, bool isReference)
+{
+    const std::int64_t count = BankCount(reference);
+    if (isReference)
+        return count == 0 ? "gives no bank" : "gives banks 0-" + std::to_string(count - 1);
+    if (count == 0)
+        return "loads no bank, as cpr2bin gives none";
+    if (count == 1)
+        return "loads bank 0 as cpr2bin does";
+    return "loads banks 0-" + std::to_string(count - 1) + " as cpr2bin does";
+}
+
 } // namespace
 
 void ReaderModel::Refuse(Departure why)
 {
+    if (Stopped())
+        return;
     load_.result = ReaderResult::Refuses;
     load_.cause = std::move(why);
 }
 
 void ReaderModel::Crash(Departure why)
 {
+    if (Stopped())
+        return;
     load_.result = ReaderResult::Crashes;
     load_.cause = std::move(why);
+}
+
+void ReaderModel::LoseStep(std::int64_t bank, Departure why)
+{
+    if (Stopped())
+        return;
+    why.firstBank = std::min(why.firstBank, bank);
+    Depart(std::move(why));
+    load_.garbledFrom = bank;
 }
 
 BankContents* ReaderModel::Bank(std::int64_t bank)
 {
     if (bank >= kTrackedBanks) {
-        // Only the count matters past the tracked banks; each is counted once
-        // as the reading reaches it in order.
+        // Past the tracked banks only the count matters.
         load_.banksPastTracked = std::max(load_.banksPastTracked, bank - kTrackedBanks + 1);
         return nullptr;
     }
@@ -188,8 +182,14 @@ void ReaderModel::Place(std::int64_t bank, std::uint32_t at, const CprChunkFacts
         contents->Put({at, length, fileOffset, 0, chunk.index});
 }
 
-void ReaderModel::Run(std::int64_t bank, std::uint32_t at, std::uint32_t length,
-                      unsigned char value)
+void ReaderModel::PlaceFile(std::int64_t bank, std::uint32_t at, std::int64_t fileOffset,
+                            std::uint32_t length)
+{
+    if (BankContents* contents = Bank(bank))
+        contents->Put({at, length, fileOffset, 0, -1});
+}
+
+void ReaderModel::Run(std::int64_t bank, std::uint32_t at, std::uint32_t length, ByteValue value)
 {
     if (BankContents* contents = Bank(bank))
         contents->Put({at, length, -1, value, -1});
@@ -206,7 +206,18 @@ std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels()
     models.push_back(std::make_unique<Cpr2binModel>());
     models.push_back(std::make_unique<ByIdModel>());
     models.push_back(std::make_unique<ByOrderModel>());
+    for (auto& peer : MakePeerReaderModels())
+        models.push_back(std::move(peer));
     return models;
+}
+
+std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id)
+{
+    for (auto& model : MakeReaderModels()) {
+        if (id == model->Id())
+            return std::move(model);
+    }
+    return nullptr;
 }
 
 const char* VerdictKey(VerdictResult result)
@@ -230,13 +241,19 @@ std::string BankRanges(const std::vector<std::int64_t>& banks)
         if (!text.empty())
             text += ", ";
         text += std::to_string(banks[i]);
-        if (banks[i] == kTrackedBanks)
+        if (banks[j] == kTrackedBanks)
             text += " on";
         else if (j > i)
             text += "-" + std::to_string(banks[j]);
         i = j + 1;
     }
     return text;
+}
+
+bool SameBanks(const ReaderLoad& a, const ReaderLoad& b)
+{
+    return a.result == ReaderResult::Loads && b.result == ReaderResult::Loads &&
+           DifferingBanks(a, b).empty();
 }
 
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference)
@@ -246,22 +263,13 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     if (load.result != ReaderResult::Loads) {
         const bool refuses = load.result == ReaderResult::Refuses;
         verdict.result = refuses ? VerdictResult::Refuses : VerdictResult::Crashes;
-        verdict.text = std::string(refuses ? "refuses: " : "crashes: ") + load.cause.text;
+        verdict.text = std::string(refuses ? "refuses: " : "crashes: ") + load.cause.effect;
         verdict.blamed.push_back(load.cause);
         return verdict;
     }
     verdict.banks = DifferingBanks(load, reference);
     if (verdict.banks.empty()) {
-        const std::int64_t count = BankCount(reference);
-        if (&load == &reference)
-            verdict.text =
-                count == 0 ? "gives no bank" : "gives banks 0-" + std::to_string(count - 1);
-        else if (count == 0)
-            verdict.text = "loads no bank, as cpr2bin gives none";
-        else if (count == 1)
-            verdict.text = "loads bank 0 as cpr2bin does";
-        else
-            verdict.text = "loads banks 0-" + std::to_string(count - 1) + " as cpr2bin does";
+        verdict.text = LoadsText(reference, &load == &reference);
         return verdict;
     }
     verdict.result = VerdictResult::Differs;
@@ -269,7 +277,7 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     verdict.text = std::string(verdict.banks.size() == 1 ? "bank " : "banks ") +
                    BankRanges(verdict.banks) + (verdict.banks.size() == 1 ? " differs" : " differ");
     if (!verdict.blamed.empty())
-        verdict.text += ": " + verdict.blamed.front().text;
+        verdict.text += ": " + verdict.blamed.front().effect;
     return verdict;
 }
 

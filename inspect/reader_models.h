@@ -26,7 +26,8 @@ constexpr std::int64_t kAllBanks = std::numeric_limits<std::int64_t>::max();
 struct Departure {
     CprWarning kind = CprWarning::CutShort;
     std::int64_t chunk = -1; // record index; -1 for the header or what follows the records
-    std::string text;        // what the reader does, for people
+    std::string fact;        // what the file holds there, for the warning
+    std::string effect;      // what the reader does about it, for its verdict
     std::int64_t firstBank = 0;
     std::int64_t lastBank = kAllBanks;
 };
@@ -36,9 +37,11 @@ enum class ReaderResult { Loads, Refuses, Crashes };
 struct ReaderLoad {
     ReaderResult result = ReaderResult::Loads;
     Departure cause;                                // why it refuses or crashes
-    unsigned char fill = 0;                         // what the file does not fill holds
-    std::vector<std::optional<BankContents>> banks; // by number; empty: not filled from the file
+    ByteValue fill = 0;                             // what the file does not fill holds
+    std::vector<std::optional<BankContents>> banks; // by number; empty: not loaded from the file
     std::int64_t banksPastTracked = 0;
+    std::int64_t garbledFrom =
+        -1; // the reader lost step with the records: nothing from here is known
     std::vector<Departure> departures;
 };
 
@@ -50,16 +53,23 @@ public:
     const ReaderLoad& Load() const { return load_; }
 
 protected:
-    bool Stopped() const { return load_.result != ReaderResult::Loads; }
+    bool Stopped() const { return load_.result != ReaderResult::Loads || load_.garbledFrom >= 0; }
     void Refuse(Departure why);
     void Crash(Departure why);
     void Depart(Departure departure) { load_.departures.push_back(std::move(departure)); }
+    // From bank `bank` on the reader reads what it takes for records at other
+    // places than they are: what it loads there is unknown.
+    void LoseStep(std::int64_t bank, Departure why);
 
     // Bank `bank` holds `length` data bytes of `chunk`, from `skip` on, at `at`.
     void Place(std::int64_t bank, std::uint32_t at, const CprChunkFacts& chunk, std::uint64_t skip,
                std::uint32_t length);
+    // Bank `bank` holds `length` bytes of the file from `fileOffset` at `at`,
+    // whatever records they belong to.
+    void PlaceFile(std::int64_t bank, std::uint32_t at, std::int64_t fileOffset,
+                   std::uint32_t length);
     // Bank `bank` holds `length` bytes of `value` at `at`.
-    void Run(std::int64_t bank, std::uint32_t at, std::uint32_t length, unsigned char value);
+    void Run(std::int64_t bank, std::uint32_t at, std::uint32_t length, ByteValue value);
     // Bank `bank` counts as loaded, holding the fill byte where nothing is placed.
     void Use(std::int64_t bank);
 
@@ -71,6 +81,9 @@ private:
 
 // Every model, cpr2bin's first: the reading the others are judged against.
 std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels();
+
+// One model by its id; null for an id no model has.
+std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id);
 
 enum class VerdictResult { Same, Differs, Refuses, Crashes };
 
@@ -84,6 +97,9 @@ struct ReaderVerdict {
 
 // How `load` compares with cpr2bin's `reference`.
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference);
+
+// True when two loads hold the same banks with the same bytes.
+bool SameBanks(const ReaderLoad& a, const ReaderLoad& b);
 
 const char* VerdictKey(VerdictResult result); // "same", "differs", ...
 

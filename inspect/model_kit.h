@@ -1,0 +1,45 @@
+// What the reader models share: banks told by their numbers, a chunk that
+// fills one bank, and the departures every reader states the same way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cartridge_image.h"
+#include "reader_models.h"
+
+namespace banksmith {
+
+constexpr std::uint32_t kBank = CPR_BLOCK_SIZE;
+constexpr std::int64_t kCartridgeBanks = 32; // 512 KiB, what a cartridge addresses
+
+inline std::int64_t BankOf(std::uint64_t binOffset)
+{
+    return static_cast<std::int64_t>(binOffset / kBank);
+}
+
+// "1 byte", "100 bytes".
+std::string Bytes(std::uint64_t count);
+
+// "0xFF", or "unknown bytes" for memory the reader never set.
+std::string ByteText(ByteValue value);
+
+std::int64_t DataOffset(const CprChunkFacts& chunk);
+
+// Models of readers that file a chunk's data in one bank.
+class BlockModel : public ReaderModel {
+protected:
+    // Puts up to `keep` bytes of the chunk's data from the start of `bank`;
+    // the rest of the bank holds the fill byte. Tells where that differs from
+    // cpr2bin, which joins short and long chunks to their neighbours.
+    void PutBlock(const CprChunkFacts& chunk, std::int64_t bank, std::uint32_t keep = kBank);
+
+    // The reader passes over the chunk and its data.
+    Departure PassedOver(const CprChunkFacts& chunk, CprWarning kind, const std::string& why) const;
+
+    // The chunk's data goes to `bank` where cpr2bin has other data.
+    std::optional<Departure> OutOfOrder(const CprChunkFacts& chunk, std::int64_t bank) const;
+};
+
+} // namespace banksmith
