@@ -23,7 +23,7 @@ struct WarningText {
 const WarningText kWarningTexts[kWarningKinds] = {
     {"riff-id", "the file does not begin with \"RIFF\""},
     {"form-type", "the form type is not \"AMS!\""},
-    {"riff-size", "the RIFF size is not the file length less 8"},
+    {"riff-size", "the RIFF size"},
     {"id-order", "chunk ids are not \"cb00\", \"cb01\", ... in file order"},
     {"chunk-length", "chunks of another length than 16384"},
     {"odd-length", "chunks of odd length (readers disagree on the RIFF pad byte)"},

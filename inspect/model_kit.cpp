@@ -43,10 +43,13 @@ void BlockModel::PutBlock(const CprChunkFacts& chunk, std::int64_t bank, std::ui
                     std::to_string(bank),
                 from});
     } else if (kept < kBank) {
-        Depart({CprWarning::ChunkLength, chunk.index, where + " holds " + Bytes(chunk.present),
-                "completes bank " + std::to_string(bank) + " after the " + Bytes(kept) + " of " +
-                    where + " with " + ByteText(load_.fill),
-                from});
+        Departure shortBlock{CprWarning::ChunkLength, chunk.index,
+                             where + " holds " + Bytes(chunk.present),
+                             "completes bank " + std::to_string(bank) + " after the " +
+                                 Bytes(kept) + " of " + where + " with " + ByteText(load_.fill),
+                             from};
+        shortBlock.onlyIfDataFollows = load_.fill == 0;
+        Depart(shortBlock);
     }
 }
 
@@ -59,9 +62,9 @@ Departure BlockModel::PassedOver(const CprChunkFacts& chunk, CprWarning kind,
 
 std::optional<Departure> BlockModel::OutOfOrder(const CprChunkFacts& chunk, std::int64_t bank) const
 {
-    // A chunk that cpr2bin places off a bank's start shows an earlier
-    // chunk's length, which that chunk answers for.
-    if (chunk.present == 0 || chunk.binOffset % kBank != 0 || BankOf(chunk.binOffset) == bank)
+    // A chunk whose id is its place among the "cb" chunks but which cpr2bin
+    // places elsewhere shows what other chunks hold, and they answer for it.
+    if (chunk.present == 0 || chunk.cbIndex == bank || BankOf(chunk.binOffset) == bank)
         return std::nullopt;
     return Departure{CprWarning::IdOrder, chunk.index,
                      ChunkWhere(chunk) + " is bank " + std::to_string(BankOf(chunk.binOffset)) +

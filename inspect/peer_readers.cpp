@@ -178,13 +178,17 @@ private:
             // The rest comes from the unset part of the buffer the file was read into.
             Run(bank_, static_cast<std::uint32_t>(held), kept - static_cast<std::uint32_t>(held),
                 kUnknownByte);
-            outOfStep_ = CutShortFact(chunk, "reads on past the end of the file inside " +
-                                                 ChunkWhere(chunk) + ", from memory it never set");
+            outOfStep_ =
+                chunk.present < chunk.length
+                    ? CutShortFact(chunk, "reads on past the end of the file inside " +
+                                              ChunkWhere(chunk) + ", from memory it never set")
+                    : OddLengthFact(chunk, "reads the pad byte after " + ChunkWhere(chunk) +
+                                               " from past the end of the file");
             Depart(*outOfStep_);
         }
         Place(bank_, 0, chunk, 0, static_cast<std::uint32_t>(held));
         Use(bank_);
-        if (pad) {
+        if (pad && held == kept) {
             const Departure odd = OddLengthFact(
                 chunk, "takes the byte after " + ChunkWhere(chunk) + " into bank " +
                            std::to_string(bank_) + " as a pad byte, and reads on one byte late");
@@ -200,12 +204,17 @@ private:
     void DepartForLength(const CprChunkFacts& chunk)
     {
         const std::string where = ChunkWhere(chunk);
-        Depart(
-            {CprWarning::ChunkLength, chunk.index, where + " holds " + Bytes(chunk.length),
-             chunk.length > kBank
-                 ? "keeps the first 16384 bytes of " + where + " in bank " + std::to_string(bank_)
-                 : "completes bank " + std::to_string(bank_) + " after " + where + " with 0x00",
-             std::min(bank_, BankOf(chunk.binOffset)), kAllBanks});
+        Departure departure{
+            CprWarning::ChunkLength,
+            chunk.index,
+            where + " holds " + Bytes(chunk.length),
+            chunk.length > kBank
+                ? "keeps the first 16384 bytes of " + where + " in bank " + std::to_string(bank_)
+                : "completes bank " + std::to_string(bank_) + " after " + where + " with 0x00",
+            std::min(bank_, BankOf(chunk.binOffset)),
+            kAllBanks};
+        departure.onlyIfDataFollows = chunk.length < kBank;
+        Depart(departure);
     }
 
     bool libretro_;
@@ -256,9 +265,13 @@ public:
             PutBlock(chunk, bank_++);
             return;
         }
-        if (chunk.present > 0)
-            Depart(PassedOver(chunk, SkipReason(chunk),
+        // Once a "cb" chunk breaks the sequence, the ones after it are out
+        // of it too: the first answers for them.
+        const CprWarning reason = SkipReason(chunk);
+        if (chunk.present > 0 && !(broken_ && reason == CprWarning::IdOrder))
+            Depart(PassedOver(chunk, reason,
                               "it is not " + ShownBytes(CprChunkId(bank_)) + " of 16384 bytes"));
+        broken_ = broken_ || IsBlockId(chunk.id);
         if (chunk.length % 2 != 0)
             outOfStep_ = OddLengthFact(chunk, "skips a pad byte after " + ChunkWhere(chunk) +
                                                   " and reads on one byte late");
@@ -276,6 +289,7 @@ private:
 
     std::int64_t bank_ = 0;
     bool ended_ = false;
+    bool broken_ = false;
     std::optional<Departure> outOfStep_;
 };
 
@@ -316,13 +330,10 @@ public:
             return;
         }
         if (at <= riffSize_ && chunk.length > riffSize_ - at) {
-            if (chunk.present < chunk.length)
-                Refuse(CutShortFact(chunk, "the file ends inside " + ChunkWhere(chunk)));
-            else
-                Refuse({CprWarning::RiffSize, chunk.index,
-                        "it is " + std::to_string(riffSize_) + ", " + ChunkWhere(chunk) +
-                            " runs past it",
-                        ChunkWhere(chunk) + " runs past the RIFF size", 0, kAllBanks});
+            Refuse(
+                {CprWarning::RiffSize, chunk.index,
+                 "it is " + std::to_string(riffSize_) + ", " + ChunkWhere(chunk) + " runs past it",
+                 ChunkWhere(chunk) + " runs past the RIFF size", 0, kAllBanks});
             return;
         }
         Take(chunk);

@@ -106,11 +106,24 @@ std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoa
     return banks;
 }
 
-std::vector<Departure> Blamed(const std::vector<Departure>& departures,
-                              const std::vector<std::int64_t>& banks)
+// The last record whose data cpr2bin keeps.
+std::int64_t LastDataChunk(const ReaderLoad& reference)
 {
+    for (auto bank = reference.banks.rbegin(); bank != reference.banks.rend(); ++bank) {
+        if (*bank && !(*bank)->Written().empty())
+            return (*bank)->Written().back().chunk;
+    }
+    return -1;
+}
+
+std::vector<Departure> Blamed(const std::vector<Departure>& departures,
+                              const std::vector<std::int64_t>& banks, const ReaderLoad& reference)
+{
+    const std::int64_t lastData = LastDataChunk(reference);
     std::vector<Departure> blamed;
     for (const Departure& d : departures) {
+        if (d.onlyIfDataFollows && d.chunk >= lastData)
+            continue;
         const bool shows = std::any_of(banks.begin(), banks.end(), [&d](std::int64_t bank) {
             return bank >= d.firstBank && bank <= d.lastBank;
         });
@@ -273,7 +286,7 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
         return verdict;
     }
     verdict.result = VerdictResult::Differs;
-    verdict.blamed = Blamed(load.departures, verdict.banks);
+    verdict.blamed = Blamed(load.departures, verdict.banks, reference);
     verdict.text = std::string(verdict.banks.size() == 1 ? "bank " : "banks ") +
                    BankRanges(verdict.banks) + (verdict.banks.size() == 1 ? " differs" : " differ");
     if (!verdict.blamed.empty())

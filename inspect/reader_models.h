@@ -30,6 +30,9 @@ struct Departure {
     std::string effect;      // what the reader does about it, for its verdict
     std::int64_t firstBank = 0;
     std::int64_t lastBank = kAllBanks;
+    // Completing a bank with zeros as cpr2bin does shows only where more of
+    // cpr2bin's data follows the chunk.
+    bool onlyIfDataFollows = false;
 };
 
 enum class ReaderResult { Loads, Refuses, Crashes };

@@ -3,6 +3,7 @@
 // against what cpr2bin really writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -46,11 +47,16 @@ std::string TwentyChunksOf10000()
 struct InfoCase {
     const char* name;
     std::string file;
-    std::set<std::string> warnings; // exactly the kinds expected
+    std::set<std::string> findings; // exactly the kinds expected, as warnings or notes
+    bool warns = true;              // some reader loads it otherwise than cpr2bin
 };
 
 const InfoCase kInfoCases[] = {
-    {"clean", CprFile(FullChunks(2)), {}},
+    {"clean", CprFile(FullChunks(2)), {}, false},
+    {"empty fmt chunk first",
+     CprFile(ChunkRecord("fmt ", 0, "") + FullChunks(2)),
+     {"chunk-length", "foreign-chunk"},
+     false},
     {"RIFX instead of RIFF", "RIFX" + CprFile(FullChunks(1)).substr(4), {"riff-id"}},
     {"form type AMS with a space", CprFile(FullChunks(1), "AMS "), {"form-type"}},
     {"form type in lower case", CprFile(FullChunks(1), "ams!"), {"form-type"}},
@@ -62,17 +68,24 @@ const InfoCase kInfoCases[] = {
      {"chunk-length"}},
     {"empty chunk", CprFile(ChunkRecord("cb00", 0, "") + FullChunk(1, "cb01")), {"chunk-length"}},
     {"odd length", CprFile(ChunkRecord("cb00", 101, Pattern(101))), {"chunk-length", "odd-length"}},
-    {"33 chunks", CprFile(FullChunks(33)), {"too-many-chunks"}},
+    // A RIFF size past what one reader takes.
+    {"33 chunks", CprFile(FullChunks(33)), {"too-many-chunks", "riff-size"}},
     {"id cb32 at position 1",
      CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb32")),
      {"id-order", "too-many-chunks"}},
     {"fmt chunk after the image", CprFile(FullChunks(1) + FullChunk(1, "fmt ")), {"foreign-chunk"}},
     {"id of raw bytes", CprFile(FullChunk(0, std::string("\x01\xFF\"\\", 4))), {"foreign-chunk"}},
-    {"3 bytes after the last chunk", CprFile(FullChunks(1) + "xyz"), {"trailing-bytes"}},
+    // The RIFF size counts the bytes after the last chunk, so readers that
+    // walk by it look for one more record.
+    {"3 bytes after the last chunk",
+     CprFile(FullChunks(1) + "xyz"),
+     {"trailing-bytes", "riff-size"}},
     {"record header cut short",
      CprFile(FullChunks(1) + "cb01" + Le32(100).substr(0, 2)),
-     {"cut-short"}},
-    {"data cut short", CprFile(ChunkRecord("cb00", kBlock, Pattern(100))), {"cut-short"}},
+     {"cut-short", "riff-size"}},
+    {"data cut short",
+     CprFile(ChunkRecord("cb00", kBlock, Pattern(100))),
+     {"cut-short", "riff-size"}},
     {"file header cut short",
      std::string("RIFF\x10\x00", 6),
      {"form-type", "riff-size", "cut-short"}},
@@ -80,11 +93,12 @@ const InfoCase kInfoCases[] = {
     {"twenty chunks of 10000 bytes", TwentyChunksOf10000(), {"chunk-length"}},
 };
 
-std::set<std::string> TextWarnings(const std::string& out)
+// The kinds of the warning and note lines.
+std::set<std::string> TextFindings(const std::string& out)
 {
     std::set<std::string> kinds;
     for (const std::string& line : Lines(out)) {
-        if (line.rfind("warning: ", 0) != 0)
+        if (line.rfind("warning: ", 0) != 0 && line.rfind("note: ", 0) != 0)
             continue;
         const std::size_t open = line.rfind('[');
         EXPECT_TRUE(open != std::string::npos && line.back() == ']') << line;
@@ -94,14 +108,18 @@ std::set<std::string> TextWarnings(const std::string& out)
     return kinds;
 }
 
-std::set<std::string> JsonWarnings(const JsonValue& info)
+std::set<std::string> JsonFindings(const JsonValue& info)
 {
     std::set<std::string> kinds;
-    for (const JsonValue& warning : info["warnings"].items) {
-        EXPECT_GE(warning["count"].number, 1);
-        EXPECT_FALSE(warning["message"].text.empty());
-        kinds.insert(warning["kind"].text);
+    for (const char* list : {"warnings", "notes"}) {
+        for (const JsonValue& finding : info[list].items) {
+            EXPECT_GE(finding["count"].number, 1);
+            EXPECT_FALSE(finding["message"].text.empty());
+            kinds.insert(finding["kind"].text);
+        }
     }
+    for (const JsonValue& warning : info["warnings"].items)
+        EXPECT_FALSE(warning["readers"].items.empty());
     return kinds;
 }
 
@@ -116,25 +134,26 @@ std::int64_t Cpr2BinSize(const TempDir& dir, const std::string& path, bool limit
     return static_cast<std::int64_t>(ReadFile(dir.Path("out.bin")).size());
 }
 
-TEST(CliInfo, EachCraftedFileGivesExactlyItsWarnings)
+TEST(CliInfo, EachCraftedFileGivesExactlyItsFindings)
 {
     TempDir dir;
     const std::string path = dir.Path("image.cpr");
     for (const InfoCase& c : kInfoCases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, c.file);
-        const int status = c.warnings.empty() ? 0 : 1;
+        const int status = c.warns ? 1 : 0;
 
         const CliRun text = RunCli({"info", path});
         EXPECT_EQ(text.status, status) << text.err;
         EXPECT_EQ(text.err, "");
-        EXPECT_EQ(TextWarnings(text.out), c.warnings) << text.out;
+        EXPECT_EQ(TextFindings(text.out), c.findings) << text.out;
 
         const CliRun json = RunCli({"info", "--json", path});
         EXPECT_EQ(json.status, status) << json.err;
         JsonValue info;
         ASSERT_NO_THROW(info = ParseJson(json.out)) << json.out;
-        EXPECT_EQ(JsonWarnings(info), c.warnings) << json.out;
+        EXPECT_EQ(JsonFindings(info), c.findings) << json.out;
+        EXPECT_EQ(info["warnings"].items.empty(), !c.warns);
         EXPECT_EQ(info["file"].text, path);
         EXPECT_EQ(info["file_length"].number, static_cast<std::int64_t>(c.file.size()));
         EXPECT_EQ(info["chunk_count"].number,
@@ -169,8 +188,12 @@ TEST(CliInfo, ChunkTableShowsDeclaredAndPresentBytes)
         EXPECT_EQ(chunks[k]["present"].number, expected[k].present);
     }
     // Each kind is told once, with its first occurrence and how many more.
-    const JsonValue& order = info["warnings"].items.at(0);
-    EXPECT_EQ(order["kind"].text, "id-order");
+    const std::vector<JsonValue>& warnings = info["warnings"].items;
+    const auto idOrder = std::find_if(warnings.begin(), warnings.end(), [](const JsonValue& w) {
+        return w["kind"].text == "id-order";
+    });
+    ASSERT_NE(idOrder, warnings.end());
+    const JsonValue& order = *idOrder;
     EXPECT_EQ(order["count"].number, 2);
     EXPECT_NE(order["message"].text.find("chunk 0 at offset 12 (\"cb01\")"), std::string::npos)
         << order["message"].text;
@@ -198,12 +221,25 @@ TEST(CliInfo, CleanFileInFull)
                             "\n"
                             "chunks       2\n"
                             "BIN size     32768 bytes, 32768 with --limit-128k\n"
+                            "\n"
+                            "reader          verdict\n"
+                            "cpr2bin         gives banks 0-1\n"
+                            "by-id           loads banks 0-1 as cpr2bin does\n"
+                            "by-order        loads banks 0-1 as cpr2bin does\n"
+                            "mame            loads banks 0-1 as cpr2bin does\n"
+                            "caprice32       loads banks 0-1 as cpr2bin does\n"
+                            "libretro-cap32  loads banks 0-1 as cpr2bin does\n"
+                            "cpcec           loads banks 0-1 as cpr2bin does\n"
+                            "arnold          loads banks 0-1 as cpr2bin does\n"
+                            "cpccore         loads banks 0-1 as cpr2bin does\n"
+                            "\n"
                             "warnings     none\n");
 
     const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
     const std::vector<std::string> keys{
-        "file",   "file_length", "header_bytes",   "riff_id",  "riff_size",           "form_type",
-        "chunks", "chunk_count", "trailing_bytes", "bin_size", "bin_size_limit_128k", "warnings"};
+        "file",     "file_length", "header_bytes",   "riff_id",  "riff_size",           "form_type",
+        "chunks",   "chunk_count", "trailing_bytes", "bin_size", "bin_size_limit_128k", "verdicts",
+        "warnings", "notes"};
     EXPECT_EQ(info.keys, keys);
     EXPECT_EQ(info["header_bytes"].number, 12);
     EXPECT_EQ(info["riff_id"].text, "RIFF");
@@ -213,6 +249,13 @@ TEST(CliInfo, CleanFileInFull)
     EXPECT_EQ(info["bin_size"].number, 32768);
     EXPECT_EQ(info["bin_size_limit_128k"].number, 32768);
     EXPECT_TRUE(info["warnings"].items.empty());
+    EXPECT_TRUE(info["notes"].items.empty());
+    ASSERT_EQ(info["verdicts"].items.size(), 9u);
+    for (const JsonValue& verdict : info["verdicts"].items) {
+        EXPECT_EQ(verdict["result"].text, "same") << verdict["reader"].text;
+        EXPECT_TRUE(verdict["banks"].items.empty());
+        EXPECT_FALSE(verdict["reason"].text.empty());
+    }
 }
 
 TEST(CliInfo, UnreadableFileIsAnError)

@@ -1,0 +1,216 @@
+// Crafted files, each with what every modelled reader loads and the warnings
+// info gives. The expectations come from the readers themselves: MAME as run
+// headless, the others as their loaders read.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cpr_fixtures.h"
+#include "cpr_info.h"
+#include "test_files.h"
+
+using namespace banksmith;
+using namespace banksmith::test;
+
+namespace {
+
+// The models, in the order of the expected verdicts below.
+const char* const kReaders[] = {"cpr2bin",        "by-id", "by-order", "mame",   "caprice32",
+                                "libretro-cap32", "cpcec", "arnold",   "cpccore"};
+
+std::string Block(std::size_t k, const std::string& id)
+{
+    return ChunkRecord(id, kBlock, Pattern((k + 1) * kBlock).substr(k * kBlock));
+}
+
+std::string Blocks(std::size_t count)
+{
+    std::string body;
+    for (std::size_t k = 0; k < count; ++k)
+        body += Block(k, BlockId(k));
+    return body;
+}
+
+std::string WithRiffSize(std::string file, std::uint32_t riffSize)
+{
+    return file.replace(4, 4, Le32(riffSize));
+}
+
+struct ModelCase {
+    const char* name;
+    std::string file;
+    // One verdict a reader, in kReaders' order: "same", "refuses",
+    // "crashes", or "differs:" and the differing banks.
+    std::string verdicts;
+    // Each warning's kind and the readers it names.
+    std::map<std::string, std::string> warnings;
+    std::set<std::string> notes;
+};
+
+std::vector<ModelCase> Cases()
+{
+    const std::string clean = CprFile(Blocks(2));
+    const std::string full8 = CprFile(Blocks(8));
+    return {
+        {"clean", clean, "same same same same same same same same same", {}, {}},
+        {"empty fmt chunk before the banks",
+         CprFile(ChunkRecord("fmt ", 0, "") + Blocks(8)),
+         "same same same same same same same same same",
+         {},
+         {"chunk-length", "foreign-chunk"}},
+        // The last chunk declares a whole block; the file is 20 bytes short.
+        {"last chunk cut short",
+         full8.substr(0, full8.size() - 20),
+         "same same same crashes refuses differs:7 differs:7 refuses crashes",
+         {{"cut-short", "mame caprice32 libretro-cap32 cpcec cpccore"}, {"riff-size", "arnold"}},
+         {}},
+        {"ids swapped",
+         CprFile(Block(0, "cb01") + Block(1, "cb00")),
+         "same differs:0,1 same differs:0,1 same same differs:0,1 differs:0,1 differs:0,1",
+         {{"id-order", "by-id mame cpcec arnold cpccore"}},
+         {}},
+        {"gap in the ids",
+         CprFile(Block(0, "cb00") + Block(1, "cb02")),
+         "same differs:1,2 same crashes same same differs:1 differs:1,2 differs:1,2",
+         {{"id-order", "by-id mame cpcec arnold cpccore"}},
+         {}},
+        {"short chunk before a whole one",
+         CprFile(ChunkRecord("cb00", 100, Pattern(100)) + Block(1, "cb01")),
+         "same differs:0,1 differs:0,1 crashes differs:0,1 differs:0,1 differs:0,1 differs:0,1 "
+         "differs:0,1",
+         {{"chunk-length", "by-id by-order mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         {}},
+        // A short last chunk: readers that fill with 0xFF or leave memory
+        // as it was hold other bytes after it than cpr2bin's zeros.
+        {"odd last chunk",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb01", 101, Pattern(101))),
+         "same same same same refuses differs:1 differs:1 differs:1 differs:1",
+         {{"odd-length", "caprice32 libretro-cap32"}, {"chunk-length", "cpcec arnold cpccore"}},
+         {}},
+        {"RIFF size one too large",
+         WithRiffSize(clean, static_cast<std::uint32_t>(clean.size() - 7)),
+         "same same same crashes same same same refuses same",
+         {{"riff-size", "mame arnold"}},
+         {}},
+        {"RIFF size covers the first chunk only",
+         WithRiffSize(clean, 4 + 16392),
+         "same same same differs:1 differs:1 differs:1 same differs:1 same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         {}},
+        {"33 chunks",
+         CprFile(Blocks(33)),
+         "same same same crashes crashes refuses differs:32 differs:32 crashes",
+         {{"too-many-chunks", "mame caprice32 cpcec arnold cpccore"},
+          {"riff-size", "libretro-cap32"}},
+         {}},
+        {"foreign chunk with data between the banks",
+         CprFile(Block(0, "cb00") + Block(1, "abcd") + Block(2, "cb01")),
+         "same differs:1,2 same differs:1,2 same same differs:1,2 differs:1,2 refuses",
+         {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
+         {}},
+        {"chunk longer than a block",
+         CprFile(ChunkRecord("cb00", 20000, Pattern(20000)) + Block(1, "cb01")),
+         "same differs:1,2 differs:1,2 crashes differs:1,2 differs:1,2 differs:0,1,2 refuses "
+         "differs:1,2",
+         {{"chunk-length", "by-id by-order mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         {}},
+        {"3 bytes after the last chunk",
+         clean + "xyz",
+         "same same same same same same same same same",
+         {},
+         {"riff-size", "trailing-bytes"}},
+        {"form type with a space",
+         CprFile(Blocks(1), "AMS "),
+         "same same same refuses refuses refuses refuses refuses refuses",
+         {{"form-type", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         {}},
+        {"header and no chunk",
+         CprFile(""),
+         "same same same refuses same same same refuses same",
+         {{"no-chunks", "mame arnold"}},
+         {}},
+        // A diagnostics cartridge seen in the wild: the RIFF size's bytes
+        // swapped, its only chunk 20 bytes short.
+        {"RIFF size too small and the chunk cut short",
+         WithRiffSize(CprFile(Block(0, "cb00")), 0x040C).substr(0, 16384),
+         "same same same crashes refuses differs:0 differs:0 refuses crashes",
+         {{"riff-size", "mame arnold"}, {"cut-short", "caprice32 libretro-cap32 cpcec cpccore"}},
+         {}},
+    };
+}
+
+class Collect : public CprReport {
+public:
+    void Header(const CprHeaderFacts&) override {}
+    void Chunk(const CprChunkFacts&) override {}
+    void Summary(const CprSummary& summary) override { summary_ = summary; }
+    CprSummary summary_;
+};
+
+std::string VerdictText(const ReaderVerdict& verdict)
+{
+    std::string text = VerdictKey(verdict.result);
+    for (std::size_t i = 0; i < verdict.banks.size(); ++i)
+        text += (i == 0 ? ":" : ",") + std::to_string(verdict.banks[i]);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+void PrintTo(const ModelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReaderModels : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ReaderModels, LoadAsTheReadersDo)
+{
+    const ModelCase& c = GetParam();
+    std::istringstream in(c.file);
+    Collect report;
+    bool hasWarnings = false;
+    ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+    const CprSummary& summary = report.summary_;
+
+    std::vector<std::string> verdicts;
+    std::vector<std::string> readers;
+    for (const ReaderVerdict& verdict : summary.verdicts) {
+        verdicts.push_back(VerdictText(verdict));
+        readers.push_back(verdict.reader);
+        EXPECT_FALSE(verdict.text.empty());
+    }
+    EXPECT_EQ(readers, std::vector<std::string>(std::begin(kReaders), std::end(kReaders)));
+    EXPECT_EQ(Joined(verdicts), c.verdicts);
+
+    std::map<std::string, std::string> warnings;
+    for (const CprWarningFacts& warning : summary.warnings)
+        warnings[CprWarningKey(warning.kind)] = Joined(warning.readers);
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(hasWarnings, !c.warnings.empty());
+
+    std::set<std::string> notes;
+    for (const CprWarningFacts& note : summary.notes)
+        notes.insert(CprWarningKey(note.kind));
+    EXPECT_EQ(notes, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderModels, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+} // namespace
