@@ -8,8 +8,11 @@
 
 #include "cartridge_build.h"
 #include "cartridge_image.h"
+#include "cpr_fix.h"
 #include "cpr_report.h"
+#include "cpr_stream.h"
 #include "exit_status.h"
+#include "file_streams.h"
 #include "version.h"
 
 using namespace banksmith;
@@ -29,7 +32,9 @@ const char kExitStatuses[] = R"(Exit status:
   6  an input file cannot be read
   7  the output file cannot be written; it keeps what was written before
   8  the BIN image is too large for a CPR image
-  9  build: a bank past 31, or two files on one bank
+  9  build: a bank past 31, or two files on one bank; fix: no one
+     cartridge to write (the ids and the file order disagree, more
+     than 32 banks, or no data)
   10 an internal error, such as running out of memory)";
 
 struct CommandUsage {
@@ -38,10 +43,11 @@ struct CommandUsage {
 };
 
 const CommandUsage kUsages[] = {
-    {kProgram, "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build)"},
+    {kProgram, "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, build)"},
     {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT"},
     {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT"},
     {"info", "banksmith-cli info [--json] FILE"},
+    {"fix", "banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT"},
     {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
 };
 
@@ -80,6 +86,8 @@ struct Arguments {
     std::string output;
     bool limitTo128k = false;
     bool json = false;
+    bool byId = false;
+    bool byOrder = false;
     std::vector<std::string> banks;
     std::string fill = "0";
 };
@@ -103,6 +111,28 @@ CLI::App* AddInfo(CLI::App& app, Arguments& args)
                 "gives, and a warning for each thing that CPR readers disagree on");
     command->add_flag("--json", args.json, "print the same facts as one JSON object");
     command->add_option("FILE", args.input, "CPR image to inspect")->type_name("PATH")->required();
+    return command;
+}
+
+CLI::App* AddFix(CLI::App& app, Arguments& args)
+{
+    CLI::App* command = app.add_subcommand(
+        "fix", "Write the canonical CPR of the cartridge a CPR image holds, which every modelled "
+               "reader loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing "
+               "else. Prints what it changed on standard error");
+    CLI::Option* byId = command->add_flag(
+        "--by-id", args.byId,
+        "where ids and file order disagree, put chunks in the banks their ids name");
+    command
+        ->add_flag("--by-order", args.byOrder,
+                   "where ids and file order disagree, put chunks in banks in file order")
+        ->excludes(byId);
+    command->add_option("INPUT", args.input, "CPR image to read; it is not changed")
+        ->type_name("PATH")
+        ->required();
+    command->add_option("OUTPUT", args.output, "CPR image to write; an existing file is replaced")
+        ->type_name("PATH")
+        ->required();
     return command;
 }
 
@@ -150,6 +180,41 @@ int RunInfo(const std::string& path, bool json)
     return hasWarnings ? kWarnings : kSuccess;
 }
 
+int RunFix(const Arguments& args)
+{
+    InputFile inputFile(args.input);
+    if (!inputFile.IsOpen())
+        return ReportConversion(ConversionResult::InputOpenFailed, args.input, args.output);
+    if (NameSameFile(args.input, args.output))
+        return ReportConversion(ConversionResult::SameFile, args.input, args.output);
+    std::istream& input = inputFile.Stream();
+    if (!InputReadable(input))
+        return ReportConversion(ConversionResult::ReadFailed, args.input, args.output);
+
+    const FixReading reading = args.byId      ? FixReading::ById
+                               : args.byOrder ? FixReading::ByOrder
+                                              : FixReading::Unchosen;
+    const FixPlan plan = PlanFix(input, reading);
+    if (plan.outcome != ConversionResult::Done)
+        return ReportConversion(plan.outcome, args.input, args.output);
+    if (!plan.refusal.empty())
+        return Fail(kLayoutRefused, "cannot fix " + Quoted(args.input) + ": " + plan.refusal);
+
+    OutputFile outputFile(args.output);
+    if (!outputFile.IsOpen())
+        return ReportConversion(ConversionResult::OutputOpenFailed, args.input, args.output);
+    ConversionResult result = WriteFix(input, plan, outputFile.Stream());
+    if (!outputFile.Close() && result == ConversionResult::Done)
+        result = ConversionResult::WriteFailed;
+    if (result != ConversionResult::Done)
+        return ReportConversion(result, args.input, args.output);
+    for (const std::string& change : plan.changes)
+        std::cerr << change << '\n';
+    if (plan.changesNotListed > 0)
+        std::cerr << "and " << plan.changesNotListed << " more changes\n";
+    return kSuccess;
+}
+
 int RunBuild(const Arguments& args)
 {
     std::vector<BankFile> files(args.banks.size());
@@ -180,6 +245,7 @@ int Run(int argc, char** argv)
         "Convert a CPR image to a raw BIN image: the data of its chunks in file order",
         "stop after the chunk with which the output reaches 128 KiB; adds no bytes", args);
     CLI::App* info = AddInfo(app, args);
+    CLI::App* fix = AddFix(app, args);
     CLI::App* build = AddBuild(app, args);
 
     try {
@@ -198,6 +264,8 @@ int Run(int argc, char** argv)
                                 args.input, args.output);
     if (info->parsed())
         return RunInfo(args.input, args.json);
+    if (fix->parsed())
+        return RunFix(args);
     if (build->parsed())
         return RunBuild(args);
     return kUsage;

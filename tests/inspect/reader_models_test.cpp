@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cpr_fix.h"
 #include "cpr_fixtures.h"
 #include "cpr_info.h"
 #include "test_files.h"
@@ -49,6 +50,9 @@ struct ModelCase {
     // Each warning's kind and the readers it names.
     std::map<std::string, std::string> warnings;
     std::set<std::string> notes;
+    // What fix does unasked: "writes", "asks" which reading to keep, or
+    // "refuses" for want of one cartridge.
+    std::string fix = "writes";
 };
 
 std::vector<ModelCase> Cases()
@@ -72,12 +76,14 @@ std::vector<ModelCase> Cases()
          CprFile(Block(0, "cb01") + Block(1, "cb00")),
          "same differs:0,1 same differs:0,1 same same differs:0,1 differs:0,1 differs:0,1",
          {{"id-order", "by-id mame cpcec arnold cpccore"}},
-         {}},
+         {},
+         "asks"},
         {"gap in the ids",
          CprFile(Block(0, "cb00") + Block(1, "cb02")),
          "same differs:1,2 same crashes same same differs:1 differs:1,2 differs:1,2",
          {{"id-order", "by-id mame cpcec arnold cpccore"}},
-         {}},
+         {},
+         "asks"},
         {"short chunk before a whole one",
          CprFile(ChunkRecord("cb00", 100, Pattern(100)) + Block(1, "cb01")),
          "same differs:0,1 differs:0,1 crashes differs:0,1 differs:0,1 differs:0,1 differs:0,1 "
@@ -106,12 +112,14 @@ std::vector<ModelCase> Cases()
          "same same same crashes crashes refuses differs:32 differs:32 crashes",
          {{"too-many-chunks", "mame caprice32 cpcec arnold cpccore"},
           {"riff-size", "libretro-cap32"}},
-         {}},
+         {},
+         "refuses"},
         {"foreign chunk with data between the banks",
          CprFile(Block(0, "cb00") + Block(1, "abcd") + Block(2, "cb01")),
          "same differs:1,2 same differs:1,2 same same differs:1,2 differs:1,2 refuses",
          {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
-         {}},
+         {},
+         "asks"},
         {"chunk longer than a block",
          CprFile(ChunkRecord("cb00", 20000, Pattern(20000)) + Block(1, "cb01")),
          "same differs:1,2 differs:1,2 crashes differs:1,2 differs:1,2 differs:0,1,2 refuses "
@@ -132,7 +140,8 @@ std::vector<ModelCase> Cases()
          CprFile(""),
          "same same same refuses same same same refuses same",
          {{"no-chunks", "mame arnold"}},
-         {}},
+         {},
+         "refuses"},
         // A diagnostics cartridge seen in the wild: the RIFF size's bytes
         // swapped, its only chunk 20 bytes short.
         {"RIFF size too small and the chunk cut short",
@@ -212,5 +221,75 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderModels, ::testing::ValuesIn(Cases()),
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+// The bytes a reading puts in its banks, read from the file it was made of.
+std::string BanksOf(const ReaderLoad& load, const std::string& file)
+{
+    std::string image;
+    const BankContents empty;
+    for (const auto& bank : load.banks) {
+        for (const BankPiece& piece : (bank ? *bank : empty).Whole(0)) {
+            image += piece.fileOffset < 0
+                         ? std::string(piece.length, static_cast<char>(piece.value))
+                         : file.substr(static_cast<std::size_t>(piece.fileOffset), piece.length);
+        }
+    }
+    return image;
+}
+
+// The data of a canonical CPR's chunks, end to end.
+std::string ChunkData(const std::string& cpr)
+{
+    std::string data;
+    for (std::size_t at = 12; at + 8 <= cpr.size(); at += 8 + kBlock) {
+        EXPECT_EQ(cpr.substr(at, 4), BlockId((at - 12) / (8 + kBlock)));
+        EXPECT_EQ(cpr.substr(at + 4, 4), Le32(kBlock));
+        data += cpr.substr(at + 8, kBlock);
+    }
+    return data;
+}
+
+// Writes the fix of `file` and checks that every reader loads it alike, as
+// the kept reading's banks.
+void ExpectCleanFix(const std::string& file, FixReading reading)
+{
+    std::istringstream in(file);
+    const FixPlan plan = PlanFix(in, reading);
+    ASSERT_EQ(plan.outcome, ConversionResult::Done);
+    ASSERT_EQ(plan.refusal, "");
+    std::ostringstream out;
+    ASSERT_EQ(WriteFix(in, plan, out), ConversionResult::Done);
+    const std::string fixed = out.str();
+    EXPECT_EQ(fixed.substr(0, 12),
+              "RIFF" + Le32(static_cast<std::uint32_t>(fixed.size() - 8)) + "AMS!");
+    EXPECT_TRUE(ChunkData(fixed) == BanksOf(plan.kept, file));
+
+    std::istringstream fixedIn(fixed);
+    Collect report;
+    bool hasWarnings = true;
+    ASSERT_EQ(InspectCpr(fixedIn, report, hasWarnings), ConversionResult::Done);
+    EXPECT_FALSE(hasWarnings);
+    EXPECT_TRUE(report.summary_.notes.empty());
+    for (const ReaderVerdict& verdict : report.summary_.verdicts)
+        EXPECT_EQ(verdict.result, VerdictResult::Same) << verdict.reader << ": " << verdict.text;
+}
+
+TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
+{
+    const ModelCase& c = GetParam();
+    std::istringstream in(c.file);
+    const FixPlan plan = PlanFix(in, FixReading::Unchosen);
+    ASSERT_EQ(plan.outcome, ConversionResult::Done);
+    if (c.fix == "writes") {
+        ExpectCleanFix(c.file, FixReading::Unchosen);
+    } else if (c.fix == "asks") {
+        EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
+        ExpectCleanFix(c.file, FixReading::ById);
+        ExpectCleanFix(c.file, FixReading::ByOrder);
+    } else {
+        EXPECT_NE(plan.refusal, "");
+        EXPECT_EQ(plan.refusal.find("--by-id"), std::string::npos) << plan.refusal;
+    }
+}
 
 } // namespace

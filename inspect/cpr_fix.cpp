@@ -1,0 +1,251 @@
+#include "cpr_fix.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <map>
+#include <ostream>
+
+#include "cpr_stream.h"
+#include "model_kit.h"
+
+namespace banksmith {
+
+namespace {
+
+constexpr std::size_t kMostChangesListed = 200;
+
+// Runs the two readings that fix chooses between.
+class Readings : public CprVisitor {
+public:
+    Readings() : byId_(MakeReaderModel("by-id")), byOrder_(MakeReaderModel("by-order")) {}
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        byId_->Header(header);
+        byOrder_->Header(header);
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        byId_->Chunk(chunk);
+        byOrder_->Chunk(chunk);
+    }
+
+    void End(const CprEndFacts& end) override
+    {
+        byId_->End(end);
+        byOrder_->End(end);
+    }
+
+    const ReaderLoad& ById() const { return byId_->Load(); }
+    const ReaderLoad& ByOrder() const { return byOrder_->Load(); }
+
+private:
+    std::unique_ptr<ReaderModel> byId_;
+    std::unique_ptr<ReaderModel> byOrder_;
+};
+
+std::int64_t BankCount(const ReaderLoad& load)
+{
+    return static_cast<std::int64_t>(load.banks.size()) + load.banksPastTracked;
+}
+
+// The record each bank of a reading begins with, -1 for a bank none fills.
+std::vector<std::int64_t> FirstChunks(const ReaderLoad& load)
+{
+    std::vector<std::int64_t> chunks;
+    for (const auto& bank : load.banks)
+        chunks.push_back(bank && !bank->Written().empty() ? bank->Written().front().chunk : -1);
+    return chunks;
+}
+
+// Tells, record by record in a second walk, what writing the kept banks
+// changes; and names the records a refusal speaks of.
+class ChangeList : public CprVisitor {
+public:
+    ChangeList(const ReaderLoad& kept, FixReading reading, std::vector<std::int64_t> named)
+        : reading_(reading), named_(std::move(named))
+    {
+        const std::vector<std::int64_t> first = FirstChunks(kept);
+        for (std::size_t bank = 0; bank < first.size(); ++bank) {
+            if (first[bank] >= 0)
+                bankOf_[first[bank]] = static_cast<std::int64_t>(bank);
+            else
+                Add("filled bank " + std::to_string(bank) + ", which no chunk fills, with zeros");
+        }
+        bankCount_ = static_cast<std::int64_t>(first.size());
+    }
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        if (header.riffId != "RIFF")
+            Add("set the RIFF id to \"RIFF\" (was " + ShownBytes(header.riffId) + ")");
+        const std::uint32_t riffSize = static_cast<std::uint32_t>(4 + CPR_CHUNK_SIZE * bankCount_);
+        if (!header.hasRiffSize || header.riffSize != riffSize)
+            Add("set the RIFF size to " + std::to_string(riffSize) +
+                (header.hasRiffSize ? " (was " + std::to_string(header.riffSize) + ")" : ""));
+        if (header.formType != "AMS!")
+            Add("set the form type to \"AMS!\" (was " + ShownBytes(header.formType) + ")");
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        if (std::find(named_.begin(), named_.end(), chunk.index) != named_.end())
+            names_[chunk.index] = ChunkWhere(chunk);
+        const auto kept = bankOf_.find(chunk.index);
+        if (kept == bankOf_.end()) {
+            Dropped(chunk);
+            return;
+        }
+        const std::int64_t bank = kept->second;
+        const std::string id = CprChunkId(bank);
+        if (bank != keptSoFar_)
+            Add("moved " + ChunkWhere(chunk) + " to bank " + std::to_string(bank));
+        ++keptSoFar_;
+        if (chunk.id != id)
+            Add("renamed " + ChunkWhere(chunk) + " to \"" + id + "\"");
+        if (chunk.present < kBank)
+            Add("completed " + id + " to 16384 bytes with zeros");
+        else if (chunk.present > kBank)
+            Add("cut " + id + " to 16384 bytes, dropping " + Bytes(chunk.present - kBank));
+    }
+
+    void End(const CprEndFacts& end) override
+    {
+        if (end.trailingBytes > 0)
+            Add("dropped " + Bytes(static_cast<std::uint64_t>(end.trailingBytes)) +
+                " after the last chunk");
+    }
+
+    std::vector<std::string> Changes() const { return changes_; }
+    std::int64_t NotListed() const { return notListed_; }
+    std::string Name(std::int64_t chunk) const
+    {
+        const auto name = names_.find(chunk);
+        return name == names_.end() ? "no chunk" : name->second;
+    }
+
+private:
+    void Dropped(const CprChunkFacts& chunk)
+    {
+        if (chunk.present == 0) {
+            Add("dropped the empty " + ShownBytes(chunk.id) + " chunk");
+            return;
+        }
+        std::string why = "it holds no bank";
+        if (reading_ == FixReading::ById)
+            why = IsBlockId(chunk.id) ? "a later " + ShownBytes(chunk.id) + " replaces it"
+                                      : "its id names no bank";
+        Add("dropped " + ChunkWhere(chunk) + " and its " + Bytes(chunk.present) + ": " + why);
+    }
+
+    void Add(std::string change)
+    {
+        if (changes_.size() < kMostChangesListed)
+            changes_.push_back(std::move(change));
+        else
+            ++notListed_;
+    }
+
+    FixReading reading_;
+    std::vector<std::int64_t> named_;
+    std::map<std::int64_t, std::int64_t> bankOf_;
+    std::map<std::int64_t, std::string> names_;
+    std::int64_t bankCount_ = 0;
+    std::int64_t keptSoFar_ = 0;
+    std::vector<std::string> changes_;
+    std::int64_t notListed_ = 0;
+};
+
+// The first bank the two readings fill differently, and the record each
+// reading puts there.
+struct Disagreement {
+    std::int64_t bank = -1;
+    std::int64_t byOrderChunk = -1;
+    std::int64_t byIdChunk = -1;
+};
+
+Disagreement FirstDisagreement(const ReaderLoad& byId, const ReaderLoad& byOrder)
+{
+    const std::vector<std::int64_t> idChunks = FirstChunks(byId);
+    const std::vector<std::int64_t> orderChunks = FirstChunks(byOrder);
+    const std::size_t count = std::max(idChunks.size(), orderChunks.size());
+    for (std::size_t bank = 0; bank < count; ++bank) {
+        const std::int64_t byIdChunk = bank < idChunks.size() ? idChunks[bank] : -1;
+        const std::int64_t byOrderChunk = bank < orderChunks.size() ? orderChunks[bank] : -1;
+        if (byIdChunk != byOrderChunk)
+            return {static_cast<std::int64_t>(bank), byOrderChunk, byIdChunk};
+    }
+    return {};
+}
+
+} // namespace
+
+FixPlan PlanFix(std::istream& input, FixReading reading)
+{
+    FixPlan plan;
+    Readings readings;
+    plan.outcome = WalkCpr(input, readings);
+    if (plan.outcome != ConversionResult::Done)
+        return plan;
+
+    const bool agree = SameBanks(readings.ById(), readings.ByOrder());
+    const FixReading chosen =
+        reading == FixReading::Unchosen && agree ? FixReading::ByOrder : reading;
+    plan.kept = chosen == FixReading::ById ? readings.ById() : readings.ByOrder();
+    plan.bankCount = BankCount(plan.kept);
+
+    const Disagreement disagreement =
+        agree ? Disagreement{} : FirstDisagreement(readings.ById(), readings.ByOrder());
+    input.clear();
+    input.seekg(0);
+    ChangeList changes(plan.kept, chosen, {disagreement.byOrderChunk, disagreement.byIdChunk});
+    plan.outcome = WalkCpr(input, changes);
+    if (plan.outcome != ConversionResult::Done)
+        return plan;
+
+    if (plan.bankCount == 0) {
+        plan.refusal = "no chunk holds data: there is no cartridge to write";
+    } else if (chosen == FixReading::Unchosen) {
+        plan.refusal =
+            "the chunk ids and the file order disagree: bank " + std::to_string(disagreement.bank) +
+            " is " + changes.Name(disagreement.byOrderChunk) + " in file order but " +
+            changes.Name(disagreement.byIdChunk) + " by id; choose one with --by-id or --by-order";
+    } else if (plan.bankCount > kCartridgeBanks) {
+        plan.refusal = "the cartridge would have " + std::to_string(plan.bankCount) +
+                       " banks; a cartridge has at most 32";
+    }
+    plan.changes = changes.Changes();
+    plan.changesNotListed = changes.NotListed();
+    return plan;
+}
+
+ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)
+{
+    if (!WriteCprHeader(output, plan.bankCount))
+        return ConversionResult::WriteFailed;
+    char block[CPR_BLOCK_SIZE];
+    const BankContents empty;
+    for (std::int64_t bank = 0; bank < plan.bankCount; ++bank) {
+        const auto& contents = plan.kept.banks[static_cast<std::size_t>(bank)];
+        for (const BankPiece& piece : (contents ? *contents : empty).Whole(0)) {
+            if (piece.fileOffset < 0) {
+                std::memset(block + piece.at, piece.value < 0 ? 0 : piece.value, piece.length);
+                continue;
+            }
+            input.clear();
+            input.seekg(piece.fileOffset);
+            std::size_t got = 0;
+            // The planning walk read these bytes: a file that no longer
+            // holds them changed under us.
+            if (ReadBytes(input, block + piece.at, piece.length, got) != ReadStatus::Full)
+                return ConversionResult::ReadFailed;
+        }
+        if (!WriteCprChunk(output, bank, block, CPR_BLOCK_SIZE))
+            return ConversionResult::WriteFailed;
+    }
+    return output.flush() ? ConversionResult::Done : ConversionResult::WriteFailed;
+}
+
+} // namespace banksmith
