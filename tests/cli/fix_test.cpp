@@ -1,0 +1,103 @@
+// fix through the real program: what it tells on standard error, its
+// refusal and the two choices, and the outcomes it shares with the
+// conversions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "cpr_fixtures.h"
+#include "test_files.h"
+
+using namespace banksmith::test;
+
+namespace {
+
+std::string Block(std::size_t k, const std::string& id)
+{
+    return ChunkRecord(id, kBlock, Pattern((k + 1) * kBlock).substr(k * kBlock));
+}
+
+TEST(CliFix, SaysWhatItChangedAndLeavesTheInputAlone)
+{
+    TempDir dir;
+    // An empty "fmt " chunk first and a last chunk 20 bytes short.
+    std::string file = CprFile(ChunkRecord("fmt ", 0, "") + Block(0, "cb00") + Block(1, "cb01"));
+    file.resize(file.size() - 20);
+    WriteFile(dir.Path("in.cpr"), file);
+
+    const CliRun run = RunCli({"fix", dir.Path("in.cpr"), dir.Path("out.cpr")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
+                                  "set the RIFF size to 32788 (was 32796)",
+                                  "dropped the empty \"fmt \" chunk",
+                                  "completed cb01 to 16384 bytes with zeros",
+                              }));
+    EXPECT_TRUE(ReadFile(dir.Path("in.cpr")) == file);
+    EXPECT_TRUE(ReadFile(dir.Path("out.cpr")) ==
+                CprFile(Block(0, "cb00") +
+                        ChunkRecord("cb01", kBlock,
+                                    PaddedTo(Pattern(2 * kBlock - 20).substr(kBlock), kBlock))));
+    EXPECT_EQ(RunCli({"info", dir.Path("out.cpr")}).status, 0);
+}
+
+TEST(CliFix, AsksWhichReadingToKeepWhereIdsAndOrderDisagree)
+{
+    TempDir dir;
+    const std::string cb01 = Block(0, "cb01");
+    const std::string cb00 = Block(1, "cb00");
+    WriteFile(dir.Path("in.cpr"), CprFile(cb01 + cb00));
+    WriteFile(dir.Path("out.cpr"), "keep me");
+
+    const CliRun refused = RunCli({"fix", dir.Path("in.cpr"), dir.Path("out.cpr")});
+    EXPECT_EQ(refused.status, 9);
+    ASSERT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find("--by-id or --by-order"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(dir.Path("out.cpr")), "keep me");
+
+    const auto renamed = [](const std::string& chunk, const char* id) {
+        return std::string(id) + chunk.substr(4);
+    };
+    const struct {
+        const char* option;
+        std::string expected;
+    } choices[] = {
+        {"--by-order", CprFile(renamed(cb01, "cb00") + renamed(cb00, "cb01"))},
+        {"--by-id", CprFile(cb00 + cb01)},
+    };
+    for (const auto& choice : choices) {
+        const CliRun run = RunCli({"fix", choice.option, dir.Path("in.cpr"), dir.Path("out.cpr")});
+        EXPECT_EQ(run.status, 0) << choice.option << ": " << run.err;
+        EXPECT_TRUE(ReadFile(dir.Path("out.cpr")) == choice.expected) << choice.option;
+    }
+    EXPECT_EQ(
+        RunCli({"fix", "--by-id", "--by-order", dir.Path("in.cpr"), dir.Path("out.cpr")}).status,
+        2);
+}
+
+TEST(CliFix, SharesTheConversionsOutcomes)
+{
+    TempDir dir;
+    WriteFile(dir.Path("in.cpr"), CprFile(Block(0, "cb00")));
+    const struct {
+        const char* name;
+        std::string input, output;
+        int status;
+    } cases[] = {
+        {"missing input", dir.Path("missing.cpr"), dir.Path("out.cpr"), 3},
+        {"output in a missing folder", dir.Path("in.cpr"), dir.Path("no/out.cpr"), 4},
+        {"output is the input", dir.Path("in.cpr"), dir.Path("in.cpr"), 5},
+        {"no data at all", dir.Path("empty.cpr"), dir.Path("out.cpr"), 9},
+    };
+    WriteFile(dir.Path("empty.cpr"), CprFile(""));
+    for (const auto& c : cases) {
+        const CliRun run = RunCli({"fix", c.input, c.output});
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << c.name << ": " << run.err;
+    }
+    EXPECT_TRUE(ReadFile(dir.Path("in.cpr")) == CprFile(Block(0, "cb00")));
+}
+
+} // namespace
