@@ -17,10 +17,11 @@ struct UsageCase {
 };
 
 const std::string kTopUsage =
-    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build)";
+    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, build)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
+const std::string kFixUsage = "Usage: banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
 
@@ -37,6 +38,7 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"cpr2bin", "a.cpr"}, kCpr2BinUsage},
         {{"info"}, kInfoUsage},
         {{"info", "--xml", "a.cpr"}, kInfoUsage},
+        {{"fix", "in.cpr"}, kFixUsage},
         {{"build", "out.cpr"}, kBuildUsage},
         {{"build", "--fill"}, kBuildUsage},
     };
@@ -62,6 +64,7 @@ TEST(CliUsage, HelpOnEveryCommand)
         {{"bin2cpr", "--help"}, kBin2CprUsage},
         {{"cpr2bin", "-h"}, kCpr2BinUsage},
         {{"info", "--help"}, kInfoUsage},
+        {{"fix", "--help"}, kFixUsage},
         {{"build", "--help"}, kBuildUsage},
     };
     for (const UsageCase& c : cases) {
