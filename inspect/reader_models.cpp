@@ -287,6 +287,10 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     }
     verdict.result = VerdictResult::Differs;
     verdict.blamed = Blamed(load.departures, verdict.banks, reference);
+    // A difference that no departure's banks cover still has its causes
+    // among the reader's departures.
+    if (verdict.blamed.empty())
+        verdict.blamed = load.departures;
     verdict.text = std::string(verdict.banks.size() == 1 ? "bank " : "banks ") +
                    BankRanges(verdict.banks) + (verdict.banks.size() == 1 ? " differs" : " differ");
     if (!verdict.blamed.empty())

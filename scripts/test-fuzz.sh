@@ -8,11 +8,11 @@ cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DBANKSMITH_FUZZ=ON -DBANKSMITH_TESTS=OFF \
   -DBANKSMITH_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target cpr_to_bin_fuzzer bin_to_cpr_fuzzer
+cmake --build build-fuzz -j"$(nproc)" --target cpr_to_bin_fuzzer bin_to_cpr_fuzzer reader_models_fuzzer
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in cpr_to_bin bin_to_cpr; do
+for target in cpr_to_bin bin_to_cpr reader_models; do
   # New inputs go to a scratch folder; the checked-in seeds stay as they are.
   mkdir -p "$work/$target"
   echo "fuzzing $target for $seconds s"

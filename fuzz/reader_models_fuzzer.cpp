@@ -1,0 +1,174 @@
+// Any bytes, read as a CPR by info and fix: no crash; every verdict agrees
+// with the banks its model fills, byte for byte; every reader that loads the
+// file otherwise is named in a warning; and where fix writes a file, every
+// model loads that file as cpr2bin does, with the kept banks' bytes.
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "cpr_fix.h"
+#include "cpr_info.h"
+#include "fuzz_files.h"
+
+using namespace banksmith;
+
+namespace {
+
+class Collect : public CprReport {
+public:
+    void Header(const CprHeaderFacts&) override {}
+    void Chunk(const CprChunkFacts&) override {}
+    void Summary(const CprSummary& summary) override { summary_ = summary; }
+    CprSummary summary_;
+};
+
+// Runs every model over the file, as info does.
+class AllModels : public CprVisitor {
+public:
+    AllModels() : models_(MakeReaderModels()) {}
+    void Header(const CprHeaderFacts& h) override
+    {
+        for (auto& m : models_)
+            m->Header(h);
+    }
+    void Chunk(const CprChunkFacts& c) override
+    {
+        for (auto& m : models_)
+            m->Chunk(c);
+    }
+    void End(const CprEndFacts& e) override
+    {
+        for (auto& m : models_)
+            m->End(e);
+    }
+    std::vector<std::unique_ptr<ReaderModel>> models_;
+};
+
+// A bank's bytes; false where a byte is unknown. Pieces must lie in the file.
+bool Materialise(const std::optional<BankContents>& bank, ByteValue fill, const std::string& file,
+                 std::string& bytes)
+{
+    bytes.clear();
+    const BankContents empty;
+    for (const BankPiece& piece : (bank ? *bank : empty).Whole(fill)) {
+        if (piece.fileOffset >= 0) {
+            if (piece.fileOffset + piece.length > static_cast<std::int64_t>(file.size()))
+                fuzz::Fail("a model places bytes the file does not hold");
+            bytes += file.substr(static_cast<std::size_t>(piece.fileOffset), piece.length);
+        } else if (piece.value == kUnknownByte) {
+            return false;
+        } else {
+            bytes.append(piece.length, static_cast<char>(piece.value));
+        }
+    }
+    return true;
+}
+
+bool Holds(const ReaderLoad& load, std::size_t bank)
+{
+    return bank < load.banks.size() && load.banks[bank].has_value();
+}
+
+void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const ReaderLoad& reference,
+                  const std::string& file)
+{
+    const bool stopped = load.result != ReaderResult::Loads;
+    if (stopped !=
+        (verdict.result == VerdictResult::Refuses || verdict.result == VerdictResult::Crashes))
+        fuzz::Fail("a verdict says other than the model's result");
+    if (stopped)
+        return;
+    if ((verdict.result == VerdictResult::Differs) == verdict.banks.empty())
+        fuzz::Fail("a verdict differs without banks, or is the same with some");
+    const std::size_t count = std::max(load.banks.size(), reference.banks.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        if (std::find(verdict.banks.begin(), verdict.banks.end(), static_cast<std::int64_t>(k)) !=
+            verdict.banks.end())
+            continue;
+        if (Holds(load, k) != Holds(reference, k))
+            fuzz::Fail("a bank one side holds is not listed as differing");
+        std::string mine, theirs;
+        if (Holds(load, k) &&
+            (!Materialise(load.banks[k], load.fill, file, mine) ||
+             !Materialise(reference.banks[k], reference.fill, file, theirs) || mine != theirs))
+            fuzz::Fail("a bank not listed as differing holds other bytes");
+    }
+}
+
+void CheckInfo(const std::string& file)
+{
+    std::istringstream in(file);
+    Collect report;
+    bool hasWarnings = false;
+    if (InspectCpr(in, report, hasWarnings) != ConversionResult::Done)
+        fuzz::Fail("info did not read bytes in memory");
+    const CprSummary& summary = report.summary_;
+
+    std::istringstream again(file);
+    AllModels all;
+    WalkCpr(again, all);
+    if (summary.verdicts.size() != all.models_.size())
+        fuzz::Fail("not one verdict per model");
+    const ReaderLoad& reference = all.models_.front()->Load();
+    for (std::size_t i = 0; i < all.models_.size(); ++i) {
+        const ReaderVerdict& verdict = summary.verdicts[i];
+        CheckVerdict(verdict, all.models_[i]->Load(), reference, file);
+        if (verdict.result == VerdictResult::Same)
+            continue;
+        bool named = false;
+        for (const CprWarningFacts& warning : summary.warnings)
+            named = named ||
+                    std::count(warning.readers.begin(), warning.readers.end(), verdict.reader) > 0;
+        if (!named)
+            fuzz::Fail("a reader that loads otherwise is named in no warning");
+    }
+    if (hasWarnings == summary.warnings.empty())
+        fuzz::Fail("the warning flag disagrees with the warnings");
+}
+
+void CheckFix(const std::string& file)
+{
+    std::istringstream in(file);
+    const FixPlan plan = PlanFix(in, FixReading::Unchosen);
+    if (plan.outcome != ConversionResult::Done)
+        fuzz::Fail("fix did not read bytes in memory");
+    if (!plan.refusal.empty())
+        return;
+    std::ostringstream out;
+    if (WriteFix(in, plan, out) != ConversionResult::Done)
+        fuzz::Fail("fix did not write to memory");
+
+    std::string kept;
+    for (std::int64_t k = 0; k < plan.bankCount; ++k) {
+        std::string bank;
+        if (!Materialise(plan.kept.banks[static_cast<std::size_t>(k)], 0, file, bank))
+            fuzz::Fail("fix keeps unknown bytes");
+        kept += bank;
+    }
+    std::istringstream fixed(out.str());
+    std::ostringstream bin;
+    ConvertCprToBin(fixed, bin, false);
+    if (bin.str() != kept)
+        fuzz::Fail("the fixed file does not hold the kept banks");
+
+    std::istringstream fixedAgain(out.str());
+    Collect report;
+    bool hasWarnings = true;
+    InspectCpr(fixedAgain, report, hasWarnings);
+    if (hasWarnings || !report.summary_.notes.empty())
+        fuzz::Fail("the fixed file has warnings or notes");
+    for (const ReaderVerdict& verdict : report.summary_.verdicts)
+        if (verdict.result != VerdictResult::Same)
+            fuzz::Fail("a reader loads the fixed file otherwise");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    CheckInfo(file);
+    CheckFix(file);
+    return 0;
+}
