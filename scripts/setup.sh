@@ -9,6 +9,7 @@ packages=(
   clang clang-tidy cppcheck libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb x11-utils fonts-wine
   imagemagick icoutils python3 python3-pefile time file unzip
+  mame
 )
 
 sudo=""

@@ -1,0 +1,43 @@
+// Prints what the mame model makes of a CPR file ("loads", "refuses" or
+// "crashes") and, when it loads, writes the banks it fills, bank 0 up to the
+// highest, to OUTPUT: what MAME's cartridge memory must begin with.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "file_streams.h"
+#include "reader_models.h"
+
+using namespace banksmith;
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mame_model_banks CPR OUTPUT\n");
+        return 2;
+    }
+    InputFile input(argv[1]);
+    std::ifstream bytes(argv[1], std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
+    std::unique_ptr<ReaderModel> mame = MakeReaderModel("mame");
+    if (!input.IsOpen() || WalkCpr(input.Stream(), *mame) != ConversionResult::Done)
+        return 3;
+    const ReaderLoad& load = mame->Load();
+    if (load.result != ReaderResult::Loads) {
+        std::puts(load.result == ReaderResult::Refuses ? "refuses" : "crashes");
+        return 0;
+    }
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    const BankContents empty;
+    for (const auto& bank : load.banks) {
+        for (const BankPiece& piece : (bank ? *bank : empty).Whole(load.fill)) {
+            if (piece.fileOffset >= 0)
+                out << file.substr(static_cast<std::size_t>(piece.fileOffset), piece.length);
+            else
+                out << std::string(piece.length, static_cast<char>(piece.value));
+        }
+    }
+    std::puts("loads");
+    return out.flush() ? 0 : 1;
+}
