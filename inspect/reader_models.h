@@ -20,6 +20,7 @@ namespace banksmith {
 // cartridge addresses.
 constexpr std::int64_t kTrackedBanks = 256;
 constexpr std::int64_t kAllBanks = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kDeparturesKept = 256;
 
 // Something a reader does with the file that cpr2bin does not, and the banks
 // in which it can show.
@@ -59,7 +60,13 @@ protected:
     bool Stopped() const { return load_.result != ReaderResult::Loads || load_.garbledFrom >= 0; }
     void Refuse(Departure why);
     void Crash(Departure why);
-    void Depart(Departure departure) { load_.departures.push_back(std::move(departure)); }
+    // Keeps the first departures only, so that memory stays flat on files
+    // of millions of odd chunks; the first are the ones a warning shows.
+    void Depart(Departure departure)
+    {
+        if (load_.departures.size() < kDeparturesKept)
+            load_.departures.push_back(std::move(departure));
+    }
     // From bank `bank` on the reader reads what it takes for records at other
     // places than they are: what it loads there is unknown.
     void LoseStep(std::int64_t bank, Departure why);
