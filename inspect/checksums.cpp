@@ -29,6 +29,12 @@ std::uint32_t RotateLeft(std::uint32_t value, int bits)
     return (value << bits) | (value >> (32 - bits));
 }
 
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
 } // namespace
 
 void Crc32::Update(const void* data, std::size_t size)
@@ -107,10 +113,8 @@ std::string Sha1::Hex() const
 void Sha1::Compress(const std::uint8_t* block)
 {
     std::uint32_t w[80];
-    for (int t = 0; t < 16; ++t)
-        w[t] = static_cast<std::uint32_t>(block[4 * t]) << 24 |
-               static_cast<std::uint32_t>(block[4 * t + 1]) << 16 |
-               static_cast<std::uint32_t>(block[4 * t + 2]) << 8 | block[4 * t + 3];
+    for (std::size_t t = 0; t < 16; ++t)
+        w[t] = BigEndian32(block + 4 * t);
     for (int t = 16; t < 80; ++t)
         w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 

@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::size_t kBank = CPR_BLOCK_SIZE;
 
-// Serves bytes like a pipe: no seeking, so the layout must be told without
-// going back.
-class PipeLikeBuffer : public std::streambuf {
-public:
-    explicit PipeLikeBuffer(std::string bytes) : bytes_(std::move(bytes))
-    {
-        setg(&bytes_[0], &bytes_[0], &bytes_[0] + bytes_.size());
-    }
-
-private:
-    std::string bytes_;
-};
-
 // Serves some bytes, then fails as a device error does.
 class FailingBuffer : public PipeLikeBuffer {
 public:
@@ -56,22 +43,19 @@ void ExpectSameHashes(const ImageHashes& actual, const ImageHashes& expected)
     EXPECT_EQ(actual.bankCrc32, expected.bankCrc32);
 }
 
-std::string CprOf(const std::string& image)
+std::string Converted(ConversionResult (*convert)(std::istream&, std::ostream&, bool),
+                      const std::string& bytes)
 {
-    std::istringstream in(image);
+    std::istringstream in(bytes);
     std::ostringstream out;
-    if (ConvertBinToCpr(in, out, false) != ConversionResult::Done)
-        throw std::runtime_error("BIN to CPR failed");
+    if (convert(in, out, false) != ConversionResult::Done)
+        throw std::runtime_error("the conversion failed");
     return out.str();
 }
 
-std::string Cpr2Bin(const std::string& cpr)
+std::string CprOf(const std::string& image)
 {
-    std::istringstream in(cpr);
-    std::ostringstream out;
-    if (ConvertCprToBin(in, out, false) != ConversionResult::Done)
-        throw std::runtime_error("CPR to BIN failed");
-    return out.str();
+    return Converted(ConvertBinToCpr, image);
 }
 
 ImageHashes HashStream(const std::string& bytes, ImageLayout& layout)
@@ -165,7 +149,8 @@ TEST(HashCartridge, HashesWhatCpr2BinGives)
         ImageLayout layout;
         const ImageHashes hashes = HashStream(c.bytes, layout);
         EXPECT_EQ(layout, c.layout);
-        const std::string image = c.layout == ImageLayout::Cpr ? Cpr2Bin(c.bytes) : c.bytes;
+        const std::string image =
+            c.layout == ImageLayout::Cpr ? Converted(ConvertCprToBin, c.bytes) : c.bytes;
         ExpectSameHashes(hashes, HashOf(image, kBank));
     }
 }
@@ -183,20 +168,13 @@ TEST(HashCartridge, InputThatFailsIsReadFailed)
     }
 }
 
-// A folder opens as a file on Linux and fails on its first read; Windows
-// refuses to open it at all.
 TEST(HashCartridge, FilesThatCannotBeRead)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
-#ifdef _WIN32
-    const ConversionResult folder = ConversionResult::InputOpenFailed;
-#else
-    const ConversionResult folder = ConversionResult::ReadFailed;
-#endif
     ImageLayout layout;
     ImageHashes hashes;
     EXPECT_EQ(HashCartridge(dir.Path("missing.cpr"), layout, hashes),
               ConversionResult::InputOpenFailed);
-    EXPECT_EQ(HashCartridge(dir.Path("folder"), layout, hashes), folder);
+    EXPECT_EQ(HashCartridge(dir.Path("folder"), layout, hashes), FolderAsInputResult());
 }
