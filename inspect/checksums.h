@@ -11,6 +11,8 @@
 
 namespace banksmith {
 
+// One chunk's data, as `info` shows it beside the chunk table: Crc32::Of, or
+// Update with each piece that CprReader::ReadData passes.
 class Crc32 {
 public:
     void Update(const void* data, std::size_t size);
