@@ -138,17 +138,11 @@ TEST(Outcomes, FullDiskIsReported)
 #endif
 }
 
-// A folder opens as a file on Linux and fails on its first read; Windows
-// refuses to open it at all.
 TEST(Outcomes, FolderAsInputEndsAtOnceWithoutTouchingTheOutput)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
-#ifdef _WIN32
-    const ConversionResult expected = ConversionResult::InputOpenFailed;
-#else
-    const ConversionResult expected = ConversionResult::ReadFailed;
-#endif
+    const ConversionResult expected = FolderAsInputResult();
     for (const Direction& d : kDirections) {
         for (bool limit : {false, true}) {
             WriteFile(dir.Path("out"), "keep me");

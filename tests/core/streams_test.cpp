@@ -21,18 +21,6 @@ using namespace banksmith::test;
 
 namespace {
 
-// Serves bytes like a pipe: no seeking, so no length to measure.
-class PipeLikeBuffer : public std::streambuf {
-public:
-    explicit PipeLikeBuffer(std::string bytes) : bytes_(std::move(bytes))
-    {
-        setg(&bytes_[0], &bytes_[0], &bytes_[0] + bytes_.size());
-    }
-
-private:
-    std::string bytes_;
-};
-
 std::string ZeroFilled(const std::string& bytes, std::size_t size)
 {
     return bytes + std::string(size - bytes.size(), '\0');

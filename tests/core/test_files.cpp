@@ -75,4 +75,18 @@ std::string Le32(std::uint32_t value)
     return bytes;
 }
 
+PipeLikeBuffer::PipeLikeBuffer(std::string bytes) : bytes_(std::move(bytes))
+{
+    setg(&bytes_[0], &bytes_[0], &bytes_[0] + bytes_.size());
+}
+
+ConversionResult FolderAsInputResult()
+{
+#ifdef _WIN32
+    return ConversionResult::InputOpenFailed;
+#else
+    return ConversionResult::ReadFailed;
+#endif
+}
+
 } // namespace banksmith::test

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "cartridge_image.h"
@@ -40,5 +41,18 @@ bool Exists(const std::string& path);
 
 // A little-endian 32-bit field as four bytes, written out by hand.
 std::string Le32(std::uint32_t value);
+
+// Serves bytes like a pipe: no seeking, so no length to measure.
+class PipeLikeBuffer : public std::streambuf {
+public:
+    explicit PipeLikeBuffer(std::string bytes);
+
+private:
+    std::string bytes_;
+};
+
+// What opening a folder as an input file gives: a folder opens as a file on
+// Linux and fails on its first read; Windows refuses to open it at all.
+ConversionResult FolderAsInputResult();
 
 } // namespace banksmith::test

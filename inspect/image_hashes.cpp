@@ -1,0 +1,165 @@
+#include "image_hashes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
+#include "cpr_stream.h"
+#include "file_streams.h"
+
+namespace banksmith {
+
+void ImageHasher::Update(const char* data, std::size_t size)
+{
+    crc32_.Update(data, size);
+    sha1_.Update(data, size);
+    while (size > 0) {
+        const std::size_t bankLeft =
+            CPR_BLOCK_SIZE - static_cast<std::size_t>(size_ % CPR_BLOCK_SIZE);
+        const std::size_t take = std::min(size, bankLeft);
+        bank_.Update(data, take);
+        size_ += take;
+        data += take;
+        size -= take;
+        if (take == bankLeft) {
+            fullBanks_.push_back(bank_.Value());
+            bank_ = Crc32();
+        }
+    }
+}
+
+ImageHashes ImageHasher::Hashes() const
+{
+    ImageHashes hashes;
+    hashes.size = size_;
+    hashes.crc32 = crc32_.Value();
+    hashes.sha1 = sha1_.Hex();
+    hashes.bankCrc32 = fullBanks_;
+    if (size_ % CPR_BLOCK_SIZE != 0)
+        hashes.bankCrc32.push_back(bank_.Value());
+    return hashes;
+}
+
+bool LooksLikeCpr(const char* firstBytes, std::size_t size)
+{
+    return size >= CPR_HEADER_SIZE && std::memcmp(firstBytes, "RIFF", 4) == 0 &&
+           std::memcmp(firstBytes + 8, "AMS!", 4) == 0;
+}
+
+namespace {
+
+// An output that hashes what is written to it instead of keeping it.
+class HashingBuffer : public std::streambuf {
+public:
+    explicit HashingBuffer(ImageHasher& hasher) : hasher_(hasher) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override
+    {
+        hasher_.Update(data, static_cast<std::size_t>(size));
+        return size;
+    }
+
+    int_type overflow(int_type ch) override
+    {
+        if (traits_type::eq_int_type(ch, traits_type::eof()))
+            return traits_type::not_eof(ch);
+        const char byte = traits_type::to_char_type(ch);
+        hasher_.Update(&byte, 1);
+        return ch;
+    }
+
+private:
+    ImageHasher& hasher_;
+};
+
+// Gives back the bytes already taken from a stream to tell its layout, then
+// the rest of the stream, so that an input that cannot seek back (a pipe)
+// converts all the same. A failure of the rest reaches the reader as the
+// stream's own would.
+class ReplayBuffer : public std::streambuf {
+public:
+    ReplayBuffer(const char* taken, std::size_t size, std::streambuf& rest) : rest_(rest)
+    {
+        std::memcpy(taken_, taken, size);
+        setg(taken_, taken_, taken_ + size);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        const int_type ch = rest_.sbumpc();
+        if (traits_type::eq_int_type(ch, traits_type::eof()))
+            return ch;
+        taken_[0] = traits_type::to_char_type(ch);
+        setg(taken_, taken_, taken_ + 1);
+        return ch;
+    }
+
+    std::streamsize xsgetn(char* to, std::streamsize size) override
+    {
+        const std::streamsize held = std::min<std::streamsize>(size, egptr() - gptr());
+        std::memcpy(to, gptr(), static_cast<std::size_t>(held));
+        gbump(static_cast<int>(held));
+        return held < size ? held + rest_.sgetn(to + held, size - held) : held;
+    }
+
+private:
+    char taken_[CPR_HEADER_SIZE];
+    std::streambuf& rest_;
+};
+
+ConversionResult HashBin(std::istream& input, const char* header, std::size_t headerBytes,
+                         ImageHasher& hasher)
+{
+    hasher.Update(header, headerBytes);
+    char block[CPR_BLOCK_SIZE];
+    for (;;) {
+        std::size_t got = 0;
+        const ReadStatus status = ReadBytes(input, block, sizeof block, got);
+        if (status == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        hasher.Update(block, got);
+        if (status == ReadStatus::Ended)
+            return ConversionResult::Done;
+    }
+}
+
+ConversionResult HashCpr(std::istream& input, const char* header, ImageHasher& hasher)
+{
+    ReplayBuffer replay(header, CPR_HEADER_SIZE, *input.rdbuf());
+    std::istream replayed(&replay);
+    HashingBuffer sink(hasher);
+    std::ostream image(&sink);
+    return ConvertCprToBin(replayed, image, false);
+}
+
+} // namespace
+
+ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHashes& hashes)
+{
+    char header[CPR_HEADER_SIZE];
+    std::size_t headerBytes = 0;
+    if (ReadBytes(input, header, sizeof header, headerBytes) == ReadStatus::Failed)
+        return ConversionResult::ReadFailed;
+    layout = LooksLikeCpr(header, headerBytes) ? ImageLayout::Cpr : ImageLayout::Bin;
+    ImageHasher hasher;
+    const ConversionResult result = layout == ImageLayout::Cpr
+                                        ? HashCpr(input, header, hasher)
+                                        : HashBin(input, header, headerBytes, hasher);
+    if (result == ConversionResult::Done)
+        hashes = hasher.Hashes();
+    return result;
+}
+
+ConversionResult HashCartridge(const std::string& path, ImageLayout& layout, ImageHashes& hashes)
+{
+    InputFile inputFile(path);
+    if (!inputFile.IsOpen())
+        return ConversionResult::InputOpenFailed;
+    return HashCartridge(inputFile.Stream(), layout, hashes);
+}
+
+} // namespace banksmith

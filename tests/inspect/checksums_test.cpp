@@ -1,0 +1,124 @@
+// CRC-32 and SHA-1 against their published test vectors, and fed in pieces
+// that cross the 64-byte block boundaries where SHA-1 code goes wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checksums.h"
+#include "test_files.h"
+
+using namespace banksmith;
+
+namespace {
+
+struct Vector {
+    std::string message;
+    const char* crc32;
+    const char* sha1;
+};
+
+// CRC-32: the "check" value of the CRC catalogues and zlib's; SHA-1: FIPS
+// 180-2's examples and the NIST vectors. An empty crc32 is not published.
+const Vector kVectors[] = {
+    {"", "00000000", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"abc", "352441c2", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {"123456789", "cbf43926", "f7c3bc1d808e04732adf679965ccc34ca7ae3441"},
+    {"The quick brown fox jumps over the lazy dog", "414fa339",
+     "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12"},
+    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "",
+     "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnop"
+     "qrsmnopqrstnopqrstu",
+     "", "a49b2446a02c645bf419f995b67091253a04a259"},
+    {std::string(1000000, 'a'), "", "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+};
+
+// Runs of 'a' on either side of the lengths where the padding and its length
+// field no longer fit the last block; digests from Python's hashlib and zlib.
+const Vector kPaddingEdges[] = {
+    {std::string(55, 'a'), "aadfe34e", "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+    {std::string(56, 'a'), "79790d37", "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
+    {std::string(63, 'a'), "6824c5de", "03f09f5b158a7a8cdad920bddc29b81c18a551f5"},
+    {std::string(64, 'a'), "89b46555", "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+    {std::string(65, 'a'), "f33faf5d", "11655326c708d70319be2610e8a57d9a5b959d3b"},
+    {std::string(119, 'a'), "4144ebae", "ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56"},
+    {std::string(120, 'a'), "d9987447", "f34c1488385346a55709ba056ddd08280dd4c6d6"},
+};
+
+std::string Sha1Hex(const std::string& bytes)
+{
+    Sha1 sha1;
+    sha1.Update(bytes.data(), bytes.size());
+    return sha1.Hex();
+}
+
+void ExpectDigests(const Vector& v)
+{
+    const std::string shown = std::to_string(v.message.size()) + " bytes";
+    EXPECT_EQ(Sha1Hex(v.message), v.sha1) << shown;
+    if (*v.crc32 != '\0') {
+        EXPECT_EQ(Crc32Hex(Crc32::Of(v.message.data(), v.message.size())), v.crc32) << shown;
+    }
+}
+
+} // namespace
+
+TEST(Checksums, PublishedVectors)
+{
+    for (const Vector& v : kVectors)
+        ExpectDigests(v);
+}
+
+TEST(Checksums, LengthsAtThePaddingEdges)
+{
+    for (const Vector& v : kPaddingEdges)
+        ExpectDigests(v);
+}
+
+TEST(Checksums, OneMillionAsInPiecesOfOddSizes)
+{
+    Sha1 sha1;
+    Crc32 crc;
+    const std::string piece(997, 'a');
+    for (std::size_t left = 1000000; left > 0;) {
+        const std::size_t size = left < piece.size() ? left : piece.size();
+        sha1.Update(piece.data(), size);
+        crc.Update(piece.data(), size);
+        left -= size;
+    }
+    EXPECT_EQ(sha1.Hex(), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+    const std::string whole(1000000, 'a');
+    EXPECT_EQ(crc.Value(), Crc32::Of(whole.data(), whole.size()));
+}
+
+// Every split of messages up to three blocks long: the pieces give what the
+// whole gives, whichever side of a block boundary or of the padding's length
+// field the split falls.
+TEST(Checksums, TwoPiecesGiveWhatOneGives)
+{
+    const std::string bytes = banksmith::test::Pattern(3 * 64 + 1);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        Sha1 whole;
+        whole.Update(bytes.data(), length);
+        const std::uint32_t wholeCrc = Crc32::Of(bytes.data(), length);
+        for (std::size_t split = 0; split <= length; ++split) {
+            Sha1 sha1;
+            Crc32 crc;
+            sha1.Update(bytes.data(), split);
+            crc.Update(bytes.data(), split);
+            sha1.Update(bytes.data() + split, length - split);
+            crc.Update(bytes.data() + split, length - split);
+            ASSERT_EQ(sha1.Value(), whole.Value()) << length << " split at " << split;
+            ASSERT_EQ(crc.Value(), wholeCrc) << length << " split at " << split;
+        }
+    }
+}
+
+TEST(Checksums, ValueLeavesTheHashOpenForMoreInput)
+{
+    Sha1 sha1;
+    sha1.Update("ab", 2);
+    EXPECT_EQ(sha1.Hex(), Sha1Hex("ab"));
+    sha1.Update("c", 1);
+    EXPECT_EQ(sha1.Hex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}

@@ -1,0 +1,180 @@
+// Hashes of a cartridge image: per bank as well as whole, and of the image
+// that cpr2bin gives whether the file is that image's CPR or the image itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+#include "image_hashes.h"
+#include "test_files.h"
+
+using namespace banksmith;
+using namespace banksmith::test;
+
+namespace {
+
+constexpr std::size_t kBank = CPR_BLOCK_SIZE;
+
+// Serves some bytes, then fails as a device error does.
+class FailingBuffer : public PipeLikeBuffer {
+public:
+    using PipeLikeBuffer::PipeLikeBuffer;
+
+protected:
+    int_type underflow() override { throw std::runtime_error("device error"); }
+};
+
+ImageHashes HashOf(const std::string& image, std::size_t pieceSize)
+{
+    ImageHasher hasher;
+    for (std::size_t at = 0; at < image.size(); at += pieceSize)
+        hasher.Update(image.data() + at, std::min(pieceSize, image.size() - at));
+    return hasher.Hashes();
+}
+
+void ExpectSameHashes(const ImageHashes& actual, const ImageHashes& expected)
+{
+    EXPECT_EQ(actual.size, expected.size);
+    EXPECT_EQ(actual.crc32, expected.crc32);
+    EXPECT_EQ(actual.sha1, expected.sha1);
+    EXPECT_EQ(actual.bankCrc32, expected.bankCrc32);
+}
+
+std::string Converted(ConversionResult (*convert)(std::istream&, std::ostream&, bool),
+                      const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    std::ostringstream out;
+    if (convert(in, out, false) != ConversionResult::Done)
+        throw std::runtime_error("the conversion failed");
+    return out.str();
+}
+
+std::string CprOf(const std::string& image)
+{
+    return Converted(ConvertBinToCpr, image);
+}
+
+ImageHashes HashStream(const std::string& bytes, ImageLayout& layout)
+{
+    PipeLikeBuffer pipe(bytes);
+    std::istream in(&pipe);
+    ImageHashes hashes;
+    EXPECT_EQ(HashCartridge(in, layout, hashes), ConversionResult::Done);
+    return hashes;
+}
+
+} // namespace
+
+TEST(ImageHasher, HashesTheWholeImageAndEachBankInAnyPieces)
+{
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kBank - 1, kBank, kBank + 1, 2 * kBank + 100}) {
+        const std::string image = Pattern(size);
+        Sha1 sha1;
+        sha1.Update(image.data(), image.size());
+        std::vector<std::uint32_t> banks;
+        for (std::size_t at = 0; at < size; at += kBank)
+            banks.push_back(Crc32::Of(image.data() + at, std::min(kBank, size - at)));
+
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{1000}, kBank - 1, kBank + 1, 3 * kBank}) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", pieces of " + std::to_string(piece));
+            const ImageHashes hashes = HashOf(image, piece);
+            EXPECT_EQ(hashes.size, size);
+            EXPECT_EQ(hashes.crc32, Crc32::Of(image.data(), image.size()));
+            EXPECT_EQ(hashes.sha1, sha1.Hex());
+            EXPECT_EQ(hashes.bankCrc32, banks);
+        }
+    }
+}
+
+// The hash is of the image, not of the file that holds it: a CPR and the
+// BIN that cpr2bin makes of it, zero-filled to whole banks, hash alike.
+TEST(HashCartridge, CprAndBinOfOneImageHashAlike)
+{
+    const std::string image = Pattern(20000);
+    const std::string zeroFilled = image + std::string(2 * kBank - image.size(), '\0');
+    const std::string cpr = CprOf(image);
+
+    ImageLayout cprLayout = ImageLayout::Bin;
+    ImageLayout binLayout = ImageLayout::Cpr;
+    const ImageHashes fromCpr = HashStream(cpr, cprLayout);
+    const ImageHashes fromBin = HashStream(zeroFilled, binLayout);
+    EXPECT_EQ(cprLayout, ImageLayout::Cpr);
+    EXPECT_EQ(binLayout, ImageLayout::Bin);
+    ExpectSameHashes(fromCpr, fromBin);
+    ExpectSameHashes(fromCpr, HashOf(zeroFilled, zeroFilled.size()));
+
+    // The image before the zero fill is another image.
+    ImageLayout layout;
+    const ImageHashes unfilled = HashStream(image, layout);
+    EXPECT_EQ(unfilled.size, image.size());
+    EXPECT_NE(unfilled.sha1, fromCpr.sha1);
+    EXPECT_EQ(unfilled.bankCrc32.back(), Crc32::Of(image.data() + kBank, image.size() - kBank));
+
+    TempDir dir;
+    WriteFile(dir.Path("game.cpr"), cpr);
+    ImageHashes fromFile;
+    ASSERT_EQ(HashCartridge(dir.Path("game.cpr"), layout, fromFile), ConversionResult::Done);
+    EXPECT_EQ(layout, ImageLayout::Cpr);
+    ExpectSameHashes(fromFile, fromCpr);
+}
+
+// Whatever the file, a CPR's hash is that of what cpr2bin writes of it, and
+// a file that does not begin as a CPR is hashed as it is.
+TEST(HashCartridge, HashesWhatCpr2BinGives)
+{
+    const std::string header = "RIFF" + Le32(4) + "AMS!";
+    const std::string cpr = CprOf(Pattern(40000));
+    const struct {
+        const char* name;
+        std::string bytes;
+        ImageLayout layout;
+    } cases[] = {
+        {"empty file", "", ImageLayout::Bin},
+        {"shorter than a header", header.substr(0, 11), ImageLayout::Bin},
+        {"header alone", header, ImageLayout::Cpr},
+        {"form type not AMS!", "RIFF" + Le32(4) + "AMS " + Pattern(100), ImageLayout::Bin},
+        {"cut inside a chunk", cpr.substr(0, 20000), ImageLayout::Cpr},
+        {"odd chunk lengths", header + "cb00" + Le32(3) + "abc" + "cb01" + Le32(1) + "d",
+         ImageLayout::Cpr},
+        {"trailing bytes", cpr + "xyz", ImageLayout::Cpr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLayout layout;
+        const ImageHashes hashes = HashStream(c.bytes, layout);
+        EXPECT_EQ(layout, c.layout);
+        const std::string image =
+            c.layout == ImageLayout::Cpr ? Converted(ConvertCprToBin, c.bytes) : c.bytes;
+        ExpectSameHashes(hashes, HashOf(image, kBank));
+    }
+}
+
+TEST(HashCartridge, InputThatFailsIsReadFailed)
+{
+    const std::string cpr = CprOf(Pattern(40000));
+    for (const std::string& bytes : {Pattern(5), Pattern(40000), cpr.substr(0, 12), cpr}) {
+        FailingBuffer failing(bytes);
+        std::istream in(&failing);
+        ImageLayout layout;
+        ImageHashes hashes;
+        EXPECT_EQ(HashCartridge(in, layout, hashes), ConversionResult::ReadFailed)
+            << bytes.size() << " bytes";
+    }
+}
+
+TEST(HashCartridge, FilesThatCannotBeRead)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path("folder"));
+    ImageLayout layout;
+    ImageHashes hashes;
+    EXPECT_EQ(HashCartridge(dir.Path("missing.cpr"), layout, hashes),
+              ConversionResult::InputOpenFailed);
+    EXPECT_EQ(HashCartridge(dir.Path("folder"), layout, hashes), FolderAsInputResult());
+}
