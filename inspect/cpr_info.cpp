@@ -196,8 +196,17 @@ public:
         report_.Header(header);
     }
 
-    void Chunk(const CprChunkFacts& chunk) override
+    void Data(const char* bytes, std::size_t size) override
     {
+        image_.Update(bytes, size);
+        chunkCrc_.Update(bytes, size);
+    }
+
+    void Chunk(const CprChunkFacts& facts) override
+    {
+        CprChunkFacts chunk = facts;
+        chunk.crc32 = chunkCrc_.Value();
+        chunkCrc_ = Crc32();
         CheckChunk(chunk, tally_);
         for (const auto& model : models_)
             model->Chunk(chunk);
@@ -227,6 +236,9 @@ public:
             summary_.verdicts.push_back(Judge(model->Id(), model->Load(), models_.front()->Load()));
         }
         tally_.Split(summary_.verdicts, summary_);
+        summary_.image = image_.Hashes();
+        summary_.known =
+            FindKnownCartridge(summary_.image.size, summary_.image.crc32, summary_.image.sha1);
         report_.Summary(summary_);
     }
 
@@ -240,6 +252,8 @@ private:
     std::uint64_t declaredTotal_ = 0;
     std::int64_t dataChunks_ = 0;
     std::size_t headerBytes_ = 0;
+    ImageHasher image_;
+    Crc32 chunkCrc_;
 };
 
 } // namespace

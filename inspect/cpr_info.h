@@ -11,6 +11,8 @@
 
 #include "cartridge_image.h"
 #include "cpr_facts.h"
+#include "image_hashes.h"
+#include "known_cartridges.h"
 #include "reader_models.h"
 
 namespace banksmith {
@@ -25,9 +27,11 @@ struct CprWarningFacts {
 struct CprSummary {
     std::int64_t chunkCount = 0;
     std::int64_t trailingBytes = 0;
-    std::uint64_t binBytes = 0;          // what cpr2bin writes
-    std::uint64_t binBytesLimited = 0;   // what cpr2bin --limit-128k writes
-    std::vector<ReaderVerdict> verdicts; // one per model, cpr2bin's first
+    std::uint64_t binBytes = 0;            // what cpr2bin writes
+    std::uint64_t binBytesLimited = 0;     // what cpr2bin --limit-128k writes
+    ImageHashes image;                     // of what cpr2bin writes
+    const KnownCartridge* known = nullptr; // the list's entry for the image, if any
+    std::vector<ReaderVerdict> verdicts;   // one per model, cpr2bin's first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
 };

@@ -37,6 +37,16 @@ std::string Joined(const std::vector<std::string>& items)
     return text;
 }
 
+// The entry as JSON, or null.
+std::string KnownJson(const KnownCartridge* known)
+{
+    if (!known)
+        return "null";
+    return "{\"name\": " + JsonString(known->name) + ", \"title\": " + JsonString(known->title) +
+           ", \"year\": " + JsonString(known->year) +
+           ", \"publisher\": " + JsonString(known->publisher) + "}";
+}
+
 class TextReport : public CprReport {
 public:
     TextReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
@@ -59,14 +69,15 @@ public:
             out_ << " (file length less 8: " << header.fileLength - 8 << ")";
         out_ << '\n';
         out_ << "form type    " << ShownBytes(header.formType) << "\n\n";
-        out_ << "chunk      offset  id          length     present\n";
+        out_ << "chunk      offset  id          length     present  crc32\n";
     }
 
     void Chunk(const CprChunkFacts& chunk) override
     {
         out_ << std::setw(5) << chunk.index << ' ' << std::setw(11) << chunk.offset << "  "
              << std::left << std::setw(10) << ShownBytes(chunk.id) << std::right << std::setw(8)
-             << chunk.length << ' ' << std::setw(11) << chunk.present << '\n';
+             << chunk.length << ' ' << std::setw(11) << chunk.present << "  "
+             << Crc32Hex(chunk.crc32) << '\n';
     }
 
     void Summary(const CprSummary& summary) override
@@ -77,6 +88,9 @@ public:
             out_ << "trailing     " << summary.trailingBytes << " bytes after the last chunk\n";
         out_ << "BIN size     " << summary.binBytes << " bytes, " << summary.binBytesLimited
              << " with --limit-128k\n";
+        out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
+        out_ << "image SHA-1  " << summary.image.sha1 << '\n';
+        out_ << KnownLine(summary.known) << '\n';
         out_ << "\nreader          verdict\n";
         for (const ReaderVerdict& verdict : summary.verdicts)
             out_ << std::left << std::setw(15) << verdict.reader << std::right << ' '
@@ -137,7 +151,8 @@ public:
         out_ << (chunk.index == 0 ? "\n" : ",\n");
         out_ << "    {\"index\": " << chunk.index << ", \"offset\": " << chunk.offset
              << ", \"id\": " << JsonString(chunk.id, true) << ", \"length\": " << chunk.length
-             << ", \"present\": " << chunk.present << "}";
+             << ", \"present\": " << chunk.present << ", \"crc32\": \"" << Crc32Hex(chunk.crc32)
+             << "\"}";
     }
 
     void Summary(const CprSummary& summary) override
@@ -147,6 +162,13 @@ public:
         out_ << "  \"trailing_bytes\": " << summary.trailingBytes << ",\n";
         out_ << "  \"bin_size\": " << summary.binBytes << ",\n";
         out_ << "  \"bin_size_limit_128k\": " << summary.binBytesLimited << ",\n";
+        out_ << "  \"crc32\": \"" << Crc32Hex(summary.image.crc32) << "\",\n";
+        out_ << "  \"sha1\": \"" << summary.image.sha1 << "\",\n";
+        out_ << "  \"bank_crc32\": [";
+        for (std::size_t i = 0; i < summary.image.bankCrc32.size(); ++i)
+            out_ << (i == 0 ? "\"" : ", \"") << Crc32Hex(summary.image.bankCrc32[i]) << '"';
+        out_ << "],\n";
+        out_ << "  \"known\": " << KnownJson(summary.known) << ",\n";
         out_ << "  \"verdicts\": [";
         const char* separator = "\n";
         for (const ReaderVerdict& verdict : summary.verdicts) {

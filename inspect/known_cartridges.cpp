@@ -20,4 +20,12 @@ const KnownCartridge* FindKnownCartridge(std::uint64_t size, std::uint32_t crc32
     return FindKnownCartridge(size, crc32, sha1, KNOWN_CARTRIDGES, KNOWN_CARTRIDGE_COUNT);
 }
 
+std::string KnownLine(const KnownCartridge* known)
+{
+    if (!known)
+        return "not in the list of known cartridges";
+    return std::string("known as: ") + known->title + " (" + known->publisher + ", " + known->year +
+           ") [" + known->name + "]";
+}
+
 } // namespace banksmith

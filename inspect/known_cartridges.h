@@ -30,4 +30,8 @@ const KnownCartridge* FindKnownCartridge(std::uint64_t size, std::uint32_t crc32
 const KnownCartridge* FindKnownCartridge(std::uint64_t size, std::uint32_t crc32,
                                          const std::string& sha1);
 
+// "known as: TITLE (PUBLISHER, YEAR) [name]", or that the image is not in the
+// list: a homebrew image or a bad dump. Near misses are not guessed at.
+std::string KnownLine(const KnownCartridge* known);
+
 } // namespace banksmith

@@ -215,12 +215,15 @@ TEST(CliInfo, CleanFileInFull)
                             "RIFF size    32788 (file length less 8: 32788)\n"
                             "form type    \"AMS!\"\n"
                             "\n"
-                            "chunk      offset  id          length     present\n"
-                            "    0          12  \"cb00\"       16384       16384\n"
-                            "    1       16404  \"cb01\"       16384       16384\n"
+                            "chunk      offset  id          length     present  crc32\n"
+                            "    0          12  \"cb00\"       16384       16384  f487ede8\n"
+                            "    1       16404  \"cb01\"       16384       16384  bfc62ce1\n"
                             "\n"
                             "chunks       2\n"
                             "BIN size     32768 bytes, 32768 with --limit-128k\n"
+                            "image CRC32  4aaea4ef\n"
+                            "image SHA-1  ffdba8ab03ba82aba1ca973e469f291a472be46e\n"
+                            "not in the list of known cartridges\n"
                             "\n"
                             "reader          verdict\n"
                             "cpr2bin         gives banks 0-1\n"
@@ -236,10 +239,24 @@ TEST(CliInfo, CleanFileInFull)
                             "warnings     none\n");
 
     const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-    const std::vector<std::string> keys{
-        "file",     "file_length", "header_bytes",   "riff_id",  "riff_size",           "form_type",
-        "chunks",   "chunk_count", "trailing_bytes", "bin_size", "bin_size_limit_128k", "verdicts",
-        "warnings", "notes"};
+    const std::vector<std::string> keys{"file",
+                                        "file_length",
+                                        "header_bytes",
+                                        "riff_id",
+                                        "riff_size",
+                                        "form_type",
+                                        "chunks",
+                                        "chunk_count",
+                                        "trailing_bytes",
+                                        "bin_size",
+                                        "bin_size_limit_128k",
+                                        "crc32",
+                                        "sha1",
+                                        "bank_crc32",
+                                        "known",
+                                        "verdicts",
+                                        "warnings",
+                                        "notes"};
     EXPECT_EQ(info.keys, keys);
     EXPECT_EQ(info["header_bytes"].number, 12);
     EXPECT_EQ(info["riff_id"].text, "RIFF");
@@ -250,6 +267,13 @@ TEST(CliInfo, CleanFileInFull)
     EXPECT_EQ(info["bin_size_limit_128k"].number, 32768);
     EXPECT_TRUE(info["warnings"].items.empty());
     EXPECT_TRUE(info["notes"].items.empty());
+    // Hashes of the image, as Python's zlib and hashlib give them.
+    EXPECT_EQ(info["crc32"].text, "4aaea4ef");
+    EXPECT_EQ(info["sha1"].text, "ffdba8ab03ba82aba1ca973e469f291a472be46e");
+    ASSERT_EQ(info["bank_crc32"].items.size(), 2u);
+    EXPECT_EQ(info["bank_crc32"].items[1].text, "bfc62ce1");
+    EXPECT_EQ(info["chunks"].items[1]["crc32"].text, "bfc62ce1");
+    EXPECT_EQ(info["known"].type, JsonValue::Type::Null);
     ASSERT_EQ(info["verdicts"].items.size(), 9u);
     for (const JsonValue& verdict : info["verdicts"].items) {
         EXPECT_EQ(verdict["result"].text, "same") << verdict["reader"].text;
