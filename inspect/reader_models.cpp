@@ -226,11 +226,10 @@ std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels()
 
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id)
 {
-    for (auto& model : MakeReaderModels()) {
-        if (id == model->Id())
-            return std::move(model);
-    }
-    return nullptr;
+    std::vector<std::unique_ptr<ReaderModel>> models = MakeReaderModels();
+    const auto named = std::find_if(models.begin(), models.end(),
+                                    [&id](const auto& model) { return id == model->Id(); });
+    return named == models.end() ? nullptr : std::move(*named);
 }
 
 const char* VerdictKey(VerdictResult result)
