@@ -6,12 +6,10 @@
 
 namespace banksmith {
 
-namespace {
-
 // A JSON string. Ids are raw bytes from the file: escapeHigh turns bytes
 // above ASCII into \u00NN so that any id gives valid JSON. Paths and
 // messages keep theirs, as the system's own encoding of a name.
-std::string JsonString(const std::string& bytes, bool escapeHigh = false)
+std::string JsonString(const std::string& bytes, bool escapeHigh)
 {
     std::string text = "\"";
     for (unsigned char c : bytes) {
@@ -29,15 +27,6 @@ std::string JsonString(const std::string& bytes, bool escapeHigh = false)
     return text + "\"";
 }
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
-// The entry as JSON, or null.
 std::string KnownJson(const KnownCartridge* known)
 {
     if (!known)
@@ -45,6 +34,16 @@ std::string KnownJson(const KnownCartridge* known)
     return "{\"name\": " + JsonString(known->name) + ", \"title\": " + JsonString(known->title) +
            ", \"year\": " + JsonString(known->year) +
            ", \"publisher\": " + JsonString(known->publisher) + "}";
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
 }
 
 class TextReport : public CprReport {

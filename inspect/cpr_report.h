@@ -10,6 +10,13 @@
 
 namespace banksmith {
 
+// A JSON string. Ids are raw bytes from a file: escapeHigh turns bytes above
+// ASCII into \u00NN so that any id gives valid JSON; other texts keep theirs.
+std::string JsonString(const std::string& bytes, bool escapeHigh = false);
+
+// A known cartridge's entry as a JSON object; null for none.
+std::string KnownJson(const KnownCartridge* known);
+
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path);
 // `file` is the name the report gives the input; JSON has null for none.
 std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, std::optional<std::string> file);
