@@ -9,8 +9,10 @@ packages=(
   clang clang-tidy cppcheck libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb x11-utils fonts-wine
   imagemagick icoutils python3 python3-pefile time file unzip
-  mame
+  mame emscripten chromium nodejs
 )
+# NodeSource's nodejs brings npm; Debian's has it as a package of its own.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

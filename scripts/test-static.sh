@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static analysis: clang-tidy (checks in .clang-tidy) on every source of
 # core/, inspect/, cli/ and app/, the Windows program as the MinGW build compiles it,
-# and cppcheck on the same folders. Any finding fails the run.
+# and web/ as Emscripten compiles it; cppcheck on the same folders. Any finding
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -26,8 +27,17 @@ printf '%s\n' core/*.cpp inspect/*.cpp cli/*.cpp |
 find app -name '*.cpp' -print0 |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
+# Emscripten's compiler is clang for the wasm32 target, with its own system
+# root and a folder of compatibility headers that emcc adds by itself.
+cmake -S . -B build-tidy-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+sysroot=$(em-config CACHE)/sysroot
+clang-tidy -p build-tidy-web --quiet --extra-arg=--target=wasm32-unknown-emscripten \
+  "--extra-arg=--sysroot=$sysroot" "--extra-arg=-isystem$sysroot/include/compat" \
+  web/*.cpp 2>/dev/null || status=1
+
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
-  --std=c++17 -I core -I inspect core inspect cli || status=1
+  --std=c++17 -I core -I inspect -I app core inspect cli web || status=1
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
   --std=c++17 -D_WIN32 -DWIN32 -I core -I app -I app/framework -I res app || status=1
 exit $status

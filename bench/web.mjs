@@ -1,0 +1,97 @@
+// Speed and memory of banksmith.mjs in Node against the native banksmith-cli.
+//
+//   node bench/web.mjs [--smoke] CLI MODULE
+//
+// Converts images of 512 KiB and 64 MiB both ways, BENCH_RUNS times (5) in
+// turn, and prints the median times and the module's ratio to the CLI. The
+// module is timed from bytes in JavaScript to bytes in JavaScript (the copy
+// into its memory, the conversion, the copy out); the CLI as a script runs
+// it, the whole process from file to file. Before that, on the module's first
+// calls: its memory after a conversion of 4 MiB each way, against the input
+// plus the output plus 16 MiB. --smoke: 1 MiB, one run.
+import { spawnSync } from "node:child_process";
+import { randomFillSync } from "node:crypto";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+
+const args = process.argv.slice(2);
+const smoke = args[0] === "--smoke";
+if (smoke) args.shift();
+if (args.length !== 2) {
+  console.error("usage: node bench/web.mjs [--smoke] CLI MODULE");
+  process.exit(2);
+}
+const [cli, modulePath] = args.map((path) => resolve(path));
+const banksmith = await import(pathToFileURL(modulePath).href);
+
+const KiB = 1024;
+const MiB = 1024 * KiB;
+const sizes = smoke ? [MiB] : [512 * KiB, 64 * MiB];
+const runs = smoke ? 1 : Number(process.env.BENCH_RUNS ?? 5);
+const work = mkdtempSync(join(tmpdir(), "banksmith-web-bench-"));
+process.on("exit", () => rmSync(work, { recursive: true, force: true }));
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+const mib = (bytes) => (bytes / MiB).toFixed(1);
+
+function cliConvert(command, input) {
+  const output = join(work, "out");
+  rmSync(output, { force: true });
+  const start = performance.now();
+  const run = spawnSync(cli, [command, input, output]);
+  const elapsed = performance.now() - start;
+  if (run.status !== 0) throw new Error(`${command} exited ${run.status}: ${run.stderr}`);
+  return elapsed;
+}
+
+async function moduleConvert(convert, bytes) {
+  const start = performance.now();
+  const { outcome } = await convert(bytes);
+  const elapsed = performance.now() - start;
+  if (outcome !== "Done") throw new Error(`the module's conversion gave ${outcome}`);
+  return elapsed;
+}
+
+// A BIN image of `size` random bytes and its CPR, on disk and in memory.
+function images(size) {
+  const bin = join(work, `${size}.bin`);
+  const cpr = join(work, `${size}.cpr`);
+  writeFileSync(bin, randomFillSync(new Uint8Array(size)));
+  cliConvert("bin2cpr", bin);
+  writeFileSync(cpr, readFileSync(join(work, "out")));
+  return { bin, cpr, binBytes: new Uint8Array(readFileSync(bin)), cprBytes: new Uint8Array(readFileSync(cpr)) };
+}
+
+const memorySize = smoke ? MiB : 4 * MiB;
+const forMemory = images(memorySize);
+console.log(`module memory after converting ${mib(memorySize)} MiB each way (bound: input + output + 16 MiB)`);
+for (const [name, convert, input] of [
+  ["bin2cpr", banksmith.binToCpr, forMemory.binBytes],
+  ["cpr2bin", banksmith.cprToBin, forMemory.cprBytes],
+]) {
+  const { bytes } = await convert(input);
+  const memory = await banksmith.memoryBytes();
+  const bound = input.length + bytes.length + 16 * MiB;
+  console.log(`  ${name}  ${mib(memory)} MiB   bound ${mib(bound)} MiB   ${memory <= bound ? "within" : "OVER"}`);
+}
+
+console.log(`time: median of ${runs} runs; the module from bytes to bytes, the CLI from file to file`);
+for (const size of sizes) {
+  const { bin, cpr, binBytes, cprBytes } = images(size);
+  for (const [name, convert, bytes, file] of [
+    ["bin2cpr", banksmith.binToCpr, binBytes, bin],
+    ["cpr2bin", banksmith.cprToBin, cprBytes, cpr],
+  ]) {
+    const moduleTimes = [];
+    const cliTimes = [];
+    for (let run = 0; run < runs; run++) {
+      moduleTimes.push(await moduleConvert(convert, bytes));
+      cliTimes.push(cliConvert(name, file));
+    }
+    const [m, c] = [median(moduleTimes), median(cliTimes)];
+    const label = size < MiB ? `${size / KiB} KiB` : `${size / MiB} MiB`;
+    console.log(`  ${name} ${label.padStart(7)}  module ${m.toFixed(1).padStart(7)} ms   CLI ${c.toFixed(1).padStart(7)} ms   ratio ${(m / c).toFixed(2)}`);
+  }
+}

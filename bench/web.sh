@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Speed and memory of banksmith.mjs, the core in WebAssembly, in Node against
+# the native banksmith-cli on the same bytes (bench/web.mjs says what is timed).
+#
+#   bench/web.sh [--smoke] [CLI]
+#
+# Builds build-web and, unless CLI is given, a Release banksmith-cli in
+# build-bench, as bench/run.sh does. BENCH_RUNS (5) sets the runs per figure.
+# --smoke: 1 MiB, one run, for CI.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+smoke=()
+if [ "${1:-}" = "--smoke" ]; then
+  smoke=(--smoke)
+  shift
+fi
+cli=${1:-}
+
+if [ ! -f "$root/build-web/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$root/build-web" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" >/dev/null
+fi
+cmake --build "$root/build-web" -j"$(nproc)" >/dev/null
+if [ -z "$cli" ]; then
+  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DBANKSMITH_TESTS=OFF >/dev/null
+  cmake --build "$root/build-bench" --target banksmith-cli -j"$(nproc)" >/dev/null
+  cli="$root/build-bench/cli/banksmith-cli"
+fi
+
+node "$root/bench/web.mjs" "${smoke[@]}" "$cli" "$root/build-web/web/banksmith.mjs"

@@ -1,0 +1,151 @@
+// What the web tests share: where the builds are, the native CLI as the
+// reference, crafted inputs, and the system's Chromium.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const webDir = resolve(process.env.BANKSMITH_WEB_DIR ?? join(root, "build-web/web"));
+export const cliPath = resolve(process.env.BANKSMITH_CLI ?? join(root, "build/cli/banksmith-cli"));
+export const pageUrl = pathToFileURL(join(webDir, "banksmith.html")).href;
+
+export function temporaryDir() {
+  return mkdtempSync(join(tmpdir(), "banksmith-web-"));
+}
+
+function runCli(args) {
+  const run = spawnSync(cliPath, args, { maxBuffer: 1 << 30 });
+  if (run.error) throw run.error;
+  return run;
+}
+
+// What `banksmith-cli bin2cpr` or `cpr2bin` writes for these bytes.
+export function cliConvert(command, bytes, limit128k) {
+  const dir = temporaryDir();
+  try {
+    writeFileSync(join(dir, "in"), bytes);
+    const run = runCli([command, ...(limit128k ? ["--limit-128k"] : []), join(dir, "in"), join(dir, "out")]);
+    if (run.status !== 0) throw new Error(`${command} exited ${run.status}: ${run.stderr}`);
+    return new Uint8Array(readFileSync(join(dir, "out")));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The object `banksmith-cli info --json` prints for these bytes.
+export function cliInfo(bytes) {
+  const dir = temporaryDir();
+  try {
+    writeFileSync(join(dir, "in.cpr"), bytes);
+    const run = runCli(["info", "--json", join(dir, "in.cpr")]);
+    if (run.status !== 0 && run.status !== 1) throw new Error(`info exited ${run.status}: ${run.stderr}`);
+    return JSON.parse(run.stdout.toString("utf8"));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Bytes that differ from block to block, the same on every run.
+export function pattern(length, seed = 1) {
+  const bytes = new Uint8Array(length);
+  let state = seed >>> 0 || 1;
+  for (let i = 0; i < length; i++) {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    bytes[i] = state & 0xff;
+  }
+  return bytes;
+}
+
+const block = 16384;
+
+const concat = (...parts) => Buffer.concat(parts.map((part) => Buffer.from(part)));
+const le32 = (n) => {
+  const bytes = Buffer.alloc(4);
+  bytes.writeUInt32LE(n >>> 0);
+  return bytes;
+};
+const blockId = (k) => `cb${String(k).padStart(2, "0")}`;
+
+export const chunk = (id, length, data = pattern(length, length + 7)) =>
+  concat(Buffer.from(id, "latin1"), le32(length), data);
+
+export const cpr = (body, formType = "AMS!") =>
+  concat("RIFF", le32(4 + body.length), formType, body);
+
+export const cprOfBlocks = (count, length = block) =>
+  cpr(concat(...Array.from({ length: count }, (_, k) => chunk(blockId(k), length, pattern(length, k + 1)))));
+
+// Inputs for both directions: images of the sizes where the block arithmetic
+// and the 128K option turn, and CPR files odd and malformed in each way that
+// info warns about.
+export const inputs = [
+  ["empty", new Uint8Array(0)],
+  ["1 byte", Uint8Array.of(0x41)],
+  ["one block", pattern(block)],
+  ["one block + 1", pattern(block + 1)],
+  ["128 KiB - 1", pattern(8 * block - 1)],
+  ["128 KiB", pattern(8 * block)],
+  ["128 KiB + 1", pattern(8 * block + 1)],
+  ["CPR of 3 blocks", cprOfBlocks(3)],
+  ["CPR of 33 blocks", cprOfBlocks(33)],
+  ["CPR, 10 chunks of 16385: the 128K option stops inside", cprOfBlocks(10, block + 1)],
+  ["CPR, header only", cpr(new Uint8Array(0))],
+  ["CPR, header cut short", cpr(new Uint8Array(0)).subarray(0, 7)],
+  ["CPR, form type AMS with a space", cpr(chunk("cb00", block), "AMS ")],
+  ["CPR, RIFX and a wrong RIFF size", concat("RIFX", le32(99), "AMS!", chunk("cb00", block))],
+  ["CPR, ids out of order", cpr(concat(chunk("cb01", block), chunk("cb00", block)))],
+  ["CPR, odd length", cpr(concat(chunk("cb00", 3), chunk("cb01", block)))],
+  ["CPR, chunk longer than a block", cpr(chunk("cb00", 40000))],
+  ["CPR, cut short inside a chunk", cpr(chunk("cb00", block)).subarray(0, 5000)],
+  ["CPR, length 0xFFFFFFFF", cpr(chunk("cb00", 0xffffffff, pattern(100)))],
+  ["CPR, record header cut short", concat(cpr(chunk("cb00", block)), "cb01\x01")],
+  ["CPR, 2 trailing bytes", concat(cpr(chunk("cb00", block)), "\0\0")],
+  ["CPR, foreign chunk", cpr(concat(chunk("fmt ", 16), chunk("cb00", block)))],
+  ["CPR, ids of bytes above ASCII", cpr(concat(chunk("\xff\x80b0", 10), chunk("c\0\x7f1", block)))],
+  ["random bytes", pattern(70000, 99)],
+];
+
+export const chromiumPath = process.env.BANKSMITH_CHROMIUM ?? "/usr/bin/chromium";
+
+// The system's Chromium, headless, with a fresh profile, as root, with
+// nothing that reaches the network by itself.
+export async function launchChromium() {
+  const { chromium } = await import("playwright-core");
+  const profile = temporaryDir();
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    acceptDownloads: true,
+    viewport: { width: 1000, height: 800 },
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const close = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { context, close };
+}
+
+// Chooses a file through the button's file chooser; resolves to the download
+// it gives.
+export async function convertThroughChooser(page, button, file) {
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click(button)]);
+  const [download] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file)]);
+  return download;
+}
+
+export async function downloadedBytes(download) {
+  return new Uint8Array(readFileSync(await download.path()));
+}
