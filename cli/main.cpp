@@ -2,14 +2,20 @@
 // the command line, over the same core as the Windows program.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bank_extract.h"
 #include "cartridge_build.h"
 #include "cartridge_image.h"
+#include "conversion_commands.h"
 #include "cpr_report.h"
+#include "descriptors.h"
 #include "exit_status.h"
+#include "named_streams.h"
 #include "version.h"
 
 using namespace banksmith;
@@ -22,15 +28,16 @@ const char kProgram[] = "banksmith-cli";
 const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning
   1  info: the file has warnings
-  2  usage error
+  2  usage error; a batch that would write two inputs to one file
   3  an input file cannot be opened
-  4  the output file cannot be opened for writing
+  4  an output file or folder cannot be opened for writing; extract: a bank file exists
   5  the output file is an input file; nothing is written
-  6  an input file cannot be read
-  7  the output file cannot be written; it keeps what was written before
+  6  an input cannot be read, or its temporary copy cannot be made
+  7  an output cannot be written (a full disk, a closed pipe); it keeps what was written
   8  the BIN image is too large for a CPR image
   9  build: a bank past 31, or two files on one bank
-  10 an internal error, such as running out of memory)";
+  10 an internal error, such as running out of memory
+A batch exits with the highest status among its inputs.)";
 
 struct CommandUsage {
     const char* command;
@@ -38,11 +45,14 @@ struct CommandUsage {
 };
 
 const CommandUsage kUsages[] = {
-    {kProgram, "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build)"},
-    {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT"},
-    {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT"},
+    {kProgram, "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build, extract)"},
+    {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
+                "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ..."},
+    {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
+                "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ..."},
     {"info", "banksmith-cli info [--json] FILE"},
     {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
+    {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
 };
 
 std::string UsageOf(const std::string& command)
@@ -63,35 +73,52 @@ public:
     }
 };
 
-int UsageError(const CLI::App& app, const CLI::ParseError& error)
+// A usage error of `command` (kProgram for none): the message, the usage and
+// where to read more.
+int UsageFailure(const std::string& command, const std::string& message)
 {
-    const std::vector<CLI::App*> chosen = app.get_subcommands();
-    const std::string command = chosen.empty() ? kProgram : chosen.front()->get_name();
     const std::string helpCommand =
-        chosen.empty() ? std::string(kProgram) : std::string(kProgram) + " " + command;
-    std::cerr << kProgram << ": " << error.what() << '\n'
+        command == kProgram ? command : std::string(kProgram) + " " + command;
+    std::cerr << kProgram << ": " << message << '\n'
               << "Usage: " << UsageOf(command) << '\n'
               << "Run '" << helpCommand << " --help' for more." << std::endl;
     return kUsage;
 }
 
+int UsageError(const CLI::App& app, const CLI::ParseError& error)
+{
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    return UsageFailure(chosen.empty() ? kProgram : chosen.front()->get_name(), error.what());
+}
+
 struct Arguments {
+    std::vector<std::string> files; // bin2cpr, cpr2bin: INPUT OUTPUT, or a batch's inputs
+    std::string outputFolder;
     std::string input;
     std::string output;
     bool limitTo128k = false;
     bool json = false;
     std::vector<std::string> banks;
     std::string fill = "0";
+    ExtractRequest extract;
 };
 
 CLI::App* AddConversion(CLI::App& app, const char* name, const char* description,
-                        const char* limitHelp, Arguments& args)
+                        const char* limitHelp, const char* extension, Arguments& args)
 {
     CLI::App* command = app.add_subcommand(name, description);
     command->add_flag("--limit-128k", args.limitTo128k, limitHelp);
-    command->add_option("INPUT", args.input, "file to read")->type_name("PATH")->required();
-    command->add_option("OUTPUT", args.output, "file to write; an existing file is replaced")
-        ->type_name("PATH")
+    command
+        ->add_option("-o,--output-dir", args.outputFolder,
+                     std::string("convert every INPUT into DIR, which must exist, each output "
+                                 "named after its input with the last extension replaced by ") +
+                         extension + "; one line on stderr per input that fails")
+        ->type_name("DIR");
+    command
+        ->add_option("FILES", args.files,
+                     "INPUT OUTPUT: the file to read and the file to write, which is replaced if "
+                     "it exists; '-' is standard input or output. With -o: the inputs")
+        ->option_text("INPUT OUTPUT, or with -o: INPUT ...")
         ->required();
     return command;
 }
@@ -102,7 +129,34 @@ CLI::App* AddInfo(CLI::App& app, Arguments& args)
         "info", "Print a CPR image's header, its chunks, the size of the BIN image that cpr2bin "
                 "gives, and a warning for each thing that CPR readers disagree on");
     command->add_flag("--json", args.json, "print the same facts as one JSON object");
-    command->add_option("FILE", args.input, "CPR image to inspect")->type_name("PATH")->required();
+    command
+        ->add_option("FILE", args.input,
+                     "CPR image to inspect; '-' reads standard input (\"file\" is then - in "
+                     "the text and null in JSON)")
+        ->type_name("PATH")
+        ->required();
+    return command;
+}
+
+CLI::App* AddExtract(CLI::App& app, Arguments& args)
+{
+    CLI::App* command = app.add_subcommand(
+        "extract", "Write the BIN image that cpr2bin gives as one file per 16 KiB bank, "
+                   "DIR/bank00.bin, bank01.bin, ..., the last completed with zero bytes; build "
+                   "with the same files gives back the banks");
+    ExtractRequest& request = args.extract;
+    command->add_flag("--limit-128k", request.limitTo128k,
+                      "cut the image where cpr2bin --limit-128k stops");
+    command->add_option("--prefix", request.prefix, "file name stem of the banks")
+        ->option_text("NAME (default bank)");
+    command->add_flag("--force", request.force,
+                      "replace bank files that exist; without it, nothing is written if any does");
+    command->add_option("INPUT", request.input, "CPR image to read; '-' is standard input")
+        ->type_name("PATH")
+        ->required();
+    command->add_option("DIR", request.folder, "folder for the banks, made if missing")
+        ->type_name("PATH")
+        ->required();
     return command;
 }
 
@@ -128,7 +182,9 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
     command->add_option("--fill", args.fill, "byte for unused space: 0 to 255, or 0x00 to 0xFF")
         ->check(byte)
         ->option_text("BYTE (default 0)");
-    command->add_option("OUTPUT", args.output, "CPR image to write; an existing file is replaced")
+    command
+        ->add_option("OUTPUT", args.output,
+                     "CPR image to write; an existing file is replaced; '-' is standard output")
         ->type_name("PATH")
         ->required();
     command->add_option("BANKS", args.banks, "the BIN file FILE placed from bank BANK")
@@ -138,15 +194,40 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
     return command;
 }
 
-int RunInfo(const std::string& path, bool json)
+int RunConversion(Direction direction, const CLI::App& command, const Arguments& args)
 {
-    const std::unique_ptr<CprReport> report =
-        json ? MakeJsonReport(std::cout, path) : MakeTextReport(std::cout, path);
+    if (args.outputFolder.empty()) {
+        if (args.files.size() != 2)
+            return UsageFailure(command.get_name(),
+                                "give INPUT and OUTPUT, or -o DIR and one or more inputs");
+        return ConvertOne(direction, args.files[0], args.files[1], args.limitTo128k);
+    }
+    if (std::find(args.files.begin(), args.files.end(), kStandardStream) != args.files.end())
+        return UsageFailure(command.get_name(), "'-' (standard input) cannot be in a batch");
+    return ConvertBatch(direction, args.files, args.outputFolder, args.limitTo128k);
+}
+
+// The input is measured before the report starts, so a pipe is read from a
+// copy; the report goes to standard output as it is made.
+int RunInfo(const std::string& name, bool json)
+{
+    NamedInput input(name);
+    NamedOutput output(kStandardStream);
+    ConversionResult result = input.Open(InputAccess::Seekable);
+    if (result == ConversionResult::Done)
+        result = output.Open();
     bool hasWarnings = false;
-    const ConversionResult result = InspectCpr(path, *report, hasWarnings);
-    std::cout.flush();
+    if (result == ConversionResult::Done) {
+        const std::optional<std::string> file =
+            input.IsStandard() ? std::nullopt : std::optional<std::string>(name);
+        const std::unique_ptr<CprReport> report =
+            json ? MakeJsonReport(output.Stream(), file) : MakeTextReport(output.Stream(), name);
+        result = InspectCpr(input.Stream(), *report, hasWarnings);
+    }
+    if (result == ConversionResult::Done)
+        result = output.Close();
     if (result != ConversionResult::Done)
-        return ReportConversion(result, path, std::string());
+        return ReportConversion(result, input.Described(), output.Described());
     return hasWarnings ? kWarnings : kSuccess;
 }
 
@@ -174,13 +255,14 @@ int Run(int argc, char** argv)
     CLI::App* bin2cpr = AddConversion(
         app, "bin2cpr", "Convert a raw BIN image to a CPR image, one chunk per 16 KiB block",
         "write exactly 8 chunks (128 KiB): a longer input is cut, a shorter one filled with 0",
-        args);
+        ".cpr", args);
     CLI::App* cpr2bin = AddConversion(
         app, "cpr2bin",
         "Convert a CPR image to a raw BIN image: the data of its chunks in file order",
-        "stop after the chunk with which the output reaches 128 KiB; adds no bytes", args);
+        "stop after the chunk with which the output reaches 128 KiB; adds no bytes", ".bin", args);
     CLI::App* info = AddInfo(app, args);
     CLI::App* build = AddBuild(app, args);
+    CLI::App* extract = AddExtract(app, args);
 
     try {
         app.parse(argc, argv);
@@ -191,15 +273,15 @@ int Run(int argc, char** argv)
     }
 
     if (bin2cpr->parsed())
-        return ReportConversion(ConvertBinToCpr(args.input, args.output, args.limitTo128k),
-                                args.input, args.output);
+        return RunConversion(Direction::BinToCpr, *bin2cpr, args);
     if (cpr2bin->parsed())
-        return ReportConversion(ConvertCprToBin(args.input, args.output, args.limitTo128k),
-                                args.input, args.output);
+        return RunConversion(Direction::CprToBin, *cpr2bin, args);
     if (info->parsed())
         return RunInfo(args.input, args.json);
     if (build->parsed())
         return RunBuild(args);
+    if (extract->parsed())
+        return ExtractBanks(args.extract);
     return kUsage;
 }
 
@@ -207,6 +289,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    PrepareStandardStreams();
     try {
         return Run(argc, argv);
     } catch (const std::exception& error) {

@@ -17,12 +17,14 @@ struct UsageCase {
 };
 
 const std::string kTopUsage =
-    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build)";
+    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, build, extract)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
+const std::string kExtractUsage =
+    "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR";
 
 TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
 {
@@ -39,6 +41,11 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"info", "--xml", "a.cpr"}, kInfoUsage},
         {{"build", "out.cpr"}, kBuildUsage},
         {{"build", "--fill"}, kBuildUsage},
+        {{"bin2cpr", "-o"}, kBin2CprUsage},
+        {{"bin2cpr", "-o", "out"}, kBin2CprUsage},
+        {{"cpr2bin", "-o", "out", "a.cpr", "-", "b.cpr"}, kCpr2BinUsage},
+        {{"extract", "a.cpr"}, kExtractUsage},
+        {{"extract", "--prefix"}, kExtractUsage},
     };
     for (const UsageCase& c : cases) {
         std::string shown;
@@ -63,6 +70,7 @@ TEST(CliUsage, HelpOnEveryCommand)
         {{"cpr2bin", "-h"}, kCpr2BinUsage},
         {{"info", "--help"}, kInfoUsage},
         {{"build", "--help"}, kBuildUsage},
+        {{"extract", "--help"}, kExtractUsage},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -77,6 +85,10 @@ TEST(CliUsage, HelpOnEveryCommand)
     EXPECT_NE(RunCli({"--help"}).out.find("bin2cpr"), std::string::npos);
     EXPECT_NE(RunCli({"info", "--help"}).out.find("--json"), std::string::npos);
     EXPECT_NE(RunCli({"build", "--help"}).out.find("--fill"), std::string::npos);
+    EXPECT_NE(RunCli({"cpr2bin", "--help"})
+                  .out.find("   or: banksmith-cli cpr2bin [--limit-128k] -o DIR"),
+              std::string::npos);
+    EXPECT_NE(RunCli({"extract", "--help"}).out.find("--force"), std::string::npos);
 }
 
 TEST(CliUsage, VersionComesFromTheVersionHeader)
