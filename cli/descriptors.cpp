@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -29,10 +30,11 @@ void RestoreConsoleCodePage()
     SetConsoleOutputCP(consoleCodePageBefore);
 }
 
-bool IsConsole(DWORD handle)
+HANDLE ConsoleOf(int fd)
 {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(handle), &mode) != 0;
+    return GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
 } // namespace
@@ -49,14 +51,29 @@ void PrepareStandardStreams()
             _close(null);
         }
     }
-    // Names and messages are UTF-8; a console shows them right only in its
-    // UTF-8 code page, which is given back on the way out.
-    if ((IsConsole(STD_OUTPUT_HANDLE) || IsConsole(STD_ERROR_HANDLE)) &&
-        GetConsoleOutputCP() != CP_UTF8) {
+    // Names are UTF-8: a console shows standard output right in its UTF-8
+    // code page, which is given back on the way out.
+    if (ConsoleOf(1) && GetConsoleOutputCP() != CP_UTF8) {
         consoleCodePageBefore = GetConsoleOutputCP();
         if (SetConsoleOutputCP(CP_UTF8))
             std::atexit(RestoreConsoleCodePage);
     }
+}
+
+void WriteErrorLine(const std::string& line)
+{
+    // A console takes UTF-16 whatever its code page; the C run-time would
+    // hand it an unbuffered stream's bytes one at a time.
+    if (const HANDLE console = ConsoleOf(2)) {
+        const std::string text = line + "\r\n";
+        const int size = static_cast<int>(text.size());
+        std::wstring wide(static_cast<std::size_t>(size), L'\0');
+        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], size);
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), static_cast<DWORD>(length), &written, nullptr);
+        return;
+    }
+    std::cerr << line << std::endl;
 }
 
 int OpenForReading(const std::string& name)
@@ -210,6 +227,11 @@ bool HasLength(int fd)
 }
 
 void SetBinaryMode(int) {}
+
+void WriteErrorLine(const std::string& line)
+{
+    std::cerr << line << std::endl;
+}
 
 std::string TemporaryFolder()
 {

@@ -15,8 +15,12 @@ namespace banksmith::cli {
 // opened on the null device the other way round (standard input for writing,
 // the others for reading), so that using it fails as it would have. Makes a
 // write to a pipe whose reader has gone fail with EPIPE instead of ending the
-// program. On Windows, makes the console show UTF-8.
+// program. On Windows, makes a console show standard output's UTF-8.
 void PrepareStandardStreams();
+
+// Writes one line to standard error. On Windows a console is given it as
+// UTF-16, so that it shows any name right.
+void WriteErrorLine(const std::string& line);
 
 // Names are in the program's code page, UTF-8 on Windows too.
 int OpenForReading(const std::string& name);

@@ -1,6 +1,6 @@
 #include "exit_status.h"
 
-#include <iostream>
+#include "descriptors.h"
 
 namespace banksmith::cli {
 
@@ -16,7 +16,7 @@ std::string WithReason(const std::string& what, const std::string& reason)
 
 int Fail(int status, const std::string& message)
 {
-    std::cerr << "banksmith-cli: " << message << std::endl;
+    WriteErrorLine("banksmith-cli: " + message);
     return status;
 }
 

@@ -79,9 +79,9 @@ int UsageFailure(const std::string& command, const std::string& message)
 {
     const std::string helpCommand =
         command == kProgram ? command : std::string(kProgram) + " " + command;
-    std::cerr << kProgram << ": " << message << '\n'
-              << "Usage: " << UsageOf(command) << '\n'
-              << "Run '" << helpCommand << " --help' for more." << std::endl;
+    WriteErrorLine(std::string(kProgram) + ": " + message);
+    WriteErrorLine("Usage: " + UsageOf(command));
+    WriteErrorLine("Run '" + helpCommand + " --help' for more.");
     return kUsage;
 }
 
@@ -118,8 +118,7 @@ CLI::App* AddConversion(CLI::App& app, const char* name, const char* description
         ->add_option("FILES", args.files,
                      "INPUT OUTPUT: the file to read and the file to write, which is replaced if "
                      "it exists; '-' is standard input or output. With -o: the inputs")
-        ->option_text("INPUT OUTPUT, or with -o: INPUT ...")
-        ->required();
+        ->option_text("INPUT OUTPUT, or with -o: INPUT ...");
     return command;
 }
 
@@ -196,12 +195,12 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
 
 int RunConversion(Direction direction, const CLI::App& command, const Arguments& args)
 {
-    if (args.outputFolder.empty()) {
-        if (args.files.size() != 2)
-            return UsageFailure(command.get_name(),
-                                "give INPUT and OUTPUT, or -o DIR and one or more inputs");
+    const bool batch = !args.outputFolder.empty();
+    if (batch ? args.files.empty() : args.files.size() != 2)
+        return UsageFailure(command.get_name(),
+                            "give INPUT and OUTPUT, or -o DIR and one or more inputs");
+    if (!batch)
         return ConvertOne(direction, args.files[0], args.files[1], args.limitTo128k);
-    }
     if (std::find(args.files.begin(), args.files.end(), kStandardStream) != args.files.end())
         return UsageFailure(command.get_name(), "'-' (standard input) cannot be in a batch");
     return ConvertBatch(direction, args.files, args.outputFolder, args.limitTo128k);
