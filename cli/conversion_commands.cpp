@@ -26,28 +26,18 @@ std::string ComparedName(const std::filesystem::path& path)
     return name;
 }
 
-// Refuses a batch in which two inputs would be written to one name, or an
-// output would replace another input before it is read.
+// Refuses a batch in which two inputs would be written to one name. An input
+// of the batch named as an output is one such pair, since both are named
+// after one stem.
 int CheckBatchNames(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs)
 {
     std::map<std::string, std::size_t> inputForOutput;
-    std::multimap<std::string, std::size_t> inputsByName;
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        inputsByName.emplace(ComparedName(PathOfName(inputs[i])), i);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string name = ComparedName(PathOfName(outputs[i]));
-        const auto [first, added] = inputForOutput.emplace(name, i);
+        const auto [first, added] = inputForOutput.emplace(ComparedName(PathOfName(outputs[i])), i);
         if (!added)
             return Fail(kUsage, Quoted(inputs[first->second]) + " and " + Quoted(inputs[i]) +
                                     " would both be written to " + Quoted(outputs[i]) +
                                     "; nothing was written");
-        const auto [from, to] = inputsByName.equal_range(name);
-        for (auto other = from; other != to; ++other) {
-            if (other->second != i && NamesSameFile(outputs[i], inputs[other->second]))
-                return Fail(kUsage, Quoted(outputs[i]) + ", written for " + Quoted(inputs[i]) +
-                                        ", is the input " + Quoted(inputs[other->second]) +
-                                        "; nothing was written");
-        }
     }
     return kSuccess;
 }

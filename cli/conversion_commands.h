@@ -23,7 +23,7 @@ std::string BatchOutputName(Direction direction, const std::string& input,
 // Converts each input to its BatchOutputName, going on past failures, and
 // returns the highest exit status among them (0 when all convert). Writes
 // nothing when `folder` is not a folder (4), or when two inputs would be
-// written to one name or an output would replace another input (2).
+// written to one name (2).
 int ConvertBatch(Direction direction, const std::vector<std::string>& inputs,
                  const std::string& folder, bool limitTo128k);
 
