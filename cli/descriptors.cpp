@@ -98,20 +98,14 @@ long ReadDescriptor(int fd, char* buffer, std::size_t size)
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
-bool WriteDescriptor(int fd, const char* data, std::size_t size)
+namespace {
+
+long WriteSome(int fd, const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const int put = _write(fd, data, static_cast<unsigned>(size));
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return _write(fd, data, static_cast<unsigned>(size));
 }
+
+} // namespace
 
 std::int64_t SeekDescriptor(int fd, std::int64_t offset, int whence)
 {
@@ -198,22 +192,18 @@ long ReadDescriptor(int fd, char* buffer, std::size_t size)
     }
 }
 
-bool WriteDescriptor(int fd, const char* data, std::size_t size)
+namespace {
+
+long WriteSome(int fd, const char* data, std::size_t size)
 {
-    while (size > 0) {
+    for (;;) {
         const long put = static_cast<long>(write(fd, data, size));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
+        if (put >= 0 || errno != EINTR)
+            return put;
     }
-    return true;
 }
+
+} // namespace
 
 std::int64_t SeekDescriptor(int fd, std::int64_t offset, int whence)
 {
@@ -249,5 +239,20 @@ int CreateTemporaryFile(const std::string& folder)
 }
 
 #endif
+
+bool WriteDescriptor(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const long put = WriteSome(fd, data, size);
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
 
 } // namespace banksmith::cli

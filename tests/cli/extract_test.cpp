@@ -35,14 +35,6 @@ std::vector<std::string> CutIntoBanks(const std::string& image)
     return banks;
 }
 
-std::string FiveChunksOf10000()
-{
-    std::string body;
-    for (std::size_t k = 0; k < 5; ++k)
-        body += ChunkRecord(BlockId(k), 10000, Pattern(50000).substr(k * 10000, 10000));
-    return CprFile(body);
-}
-
 struct ExtractCase {
     const char* name;
     std::string cpr;
@@ -55,7 +47,7 @@ const ExtractCase kCases[] = {
      CprOfImage(Pattern(40000)),
      {},
      PaddedTo(Pattern(40000), 3 * kBlock)},
-    {"chunks of 10000 bytes", FiveChunksOf10000(), {}, Pattern(50000)},
+    {"chunks of 10000 bytes", CprOfChunksOf(5, 10000), {}, Pattern(50000)},
     {"no chunk at all", CprFile(""), {}, ""},
     {"thirteen banks, cut to eight",
      CprOfImage(Pattern(13 * kBlock)),
