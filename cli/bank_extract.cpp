@@ -78,6 +78,8 @@ private:
             if ((!bank_ || filled_ == CPR_BLOCK_SIZE) && !NextBank())
                 break;
             const std::size_t take = std::min(size, CPR_BLOCK_SIZE - filled_);
+            // take is at least 1: size is, and a bank that is full has been left.
+            // cppcheck-suppress invalidFunctionArg
             if (!bank_->Stream().write(data, static_cast<std::streamsize>(take)))
                 result_ = ConversionResult::WriteFailed;
             filled_ += take;

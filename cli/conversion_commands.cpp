@@ -86,6 +86,7 @@ int ConvertBatch(Direction direction, const std::vector<std::string>& inputs,
                                error ? error.message() : std::strerror(ENOTDIR)) +
                         "; nothing was written");
     std::vector<std::string> outputs;
+    outputs.reserve(inputs.size());
     for (const std::string& input : inputs)
         outputs.push_back(BatchOutputName(direction, input, folder));
     if (const int status = CheckBatchNames(inputs, outputs); status != kSuccess)
