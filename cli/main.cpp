@@ -1,5 +1,5 @@
-// banksmith-cli: converts, inspects and builds CPC Plus cartridge images from
-// the command line, over the same core as the Windows program.
+// banksmith-cli: converts, inspects, takes apart and builds CPC Plus cartridge
+// images from the command line, over the same core as the Windows program.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -186,7 +186,10 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
                      "CPR image to write; an existing file is replaced; '-' is standard output")
         ->type_name("PATH")
         ->required();
-    command->add_option("BANKS", args.banks, "the BIN file FILE placed from bank BANK")
+    command
+        ->add_option("BANKS", args.banks,
+                     "the BIN file FILE placed from bank BANK; one FILE may be '-', standard "
+                     "input")
         ->check(bankFile)
         ->option_text("BANK=FILE ... REQUIRED")
         ->required();
@@ -242,8 +245,9 @@ int RunBuild(const Arguments& args)
 
 int Run(int argc, char** argv)
 {
-    CLI::App app("Converts, inspects and builds cartridge images of the Amstrad CPC Plus and "
-                 "GX4000: raw BIN images and CPR images (RIFF \"AMS!\").",
+    CLI::App app("Converts, inspects, takes apart and builds cartridge images of the Amstrad CPC "
+                 "Plus and GX4000: raw BIN images and CPR images (RIFF \"AMS!\"). '-' for a "
+                 "file is standard input or output.",
                  kProgram);
     app.formatter(std::make_shared<UsageFormatter>());
     app.set_version_flag("--version", std::string(kProgram) + " " + BANKSMITH_VERSION_STRING);
