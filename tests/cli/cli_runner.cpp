@@ -1,6 +1,7 @@
 #include "cli_runner.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,77 +123,6 @@ std::wstring EnvironmentWithTemp(const std::string& folder)
     return block + L'\0';
 }
 
-int Spawn(const std::vector<std::string>& args, const CliOptions& options, const RunFiles& files)
-{
-    std::wstring commandLine = QuotedArgument(CliPath());
-    for (const std::string& arg : args)
-        commandLine += L" " + QuotedArgument(arg);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    HANDLE stdinWriter = nullptr;
-    switch (options.stdinFrom) {
-    case StdinFrom::Null:
-        startup.hStdInput = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-        break;
-    case StdinFrom::File:
-        WriteFile(files.in, options.input);
-        startup.hStdInput = InheritableFile(files.in, GENERIC_READ, OPEN_EXISTING);
-        break;
-    case StdinFrom::Pipe: MakePipe(startup.hStdInput, stdinWriter, true); break;
-    }
-    switch (options.stdoutTo) {
-    case StdoutTo::File:
-        startup.hStdOutput = InheritableFile(files.out, GENERIC_WRITE, CREATE_ALWAYS);
-        break;
-    case StdoutTo::Closed: startup.hStdOutput = nullptr; break;
-    case StdoutTo::BrokenPipe: {
-        HANDLE reader = nullptr;
-        MakePipe(startup.hStdOutput, reader, false);
-        CloseHandle(reader);
-        break;
-    }
-    case StdoutTo::Path:
-        startup.hStdOutput = InheritableFile(options.stdoutPath, GENERIC_WRITE, OPEN_EXISTING);
-        break;
-    }
-    startup.hStdError = InheritableFile(files.err, GENERIC_WRITE, CREATE_ALWAYS);
-
-    std::wstring environment;
-    if (!options.tempFolder.empty())
-        environment = EnvironmentWithTemp(options.tempFolder);
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(
-        nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-        environment.empty() ? nullptr : &environment[0], nullptr, &startup, &process);
-    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-        if (handle)
-            CloseHandle(handle);
-    }
-    if (!started) {
-        if (stdinWriter)
-            CloseHandle(stdinWriter);
-        throw std::runtime_error("cannot start " + CliPath());
-    }
-    if (stdinWriter) {
-        // Written while the program reads; it may stop reading early.
-        DWORD written = 0;
-        ::WriteFile(stdinWriter, options.input.data(), static_cast<DWORD>(options.input.size()),
-                    &written, nullptr);
-        CloseHandle(stdinWriter);
-    }
-
-    DWORD status = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &status);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
-}
-
 #else
 
 // This process's environment with TMPDIR set to `folder`, if given.
@@ -216,25 +147,133 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
     return pointers;
 }
 
-void WriteAll(int fd, const std::string& bytes)
+#endif
+
+} // namespace
+
+#ifdef _WIN32
+
+struct CliProcess::Handles {
+    PROCESS_INFORMATION process{};
+    HANDLE input = nullptr; // the runner's end of a standard input pipe
+    bool ended = false;
+};
+
+CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& options)
+    : handles_(std::make_unique<Handles>())
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return; // the program has stopped reading
-        done += static_cast<std::size_t>(put);
+    const RunFiles files = FilesForRun();
+    std::wstring commandLine = QuotedArgument(CliPath());
+    for (const std::string& arg : args)
+        commandLine += L" " + QuotedArgument(arg);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    switch (options.stdinFrom) {
+    case StdinFrom::Null:
+        startup.hStdInput = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+        break;
+    case StdinFrom::File:
+        WriteFile(files.in, options.input);
+        startup.hStdInput = InheritableFile(files.in, GENERIC_READ, OPEN_EXISTING);
+        break;
+    case StdinFrom::Pipe: MakePipe(startup.hStdInput, handles_->input, true); break;
+    }
+    switch (options.stdoutTo) {
+    case StdoutTo::File:
+        startup.hStdOutput = InheritableFile(files.out, GENERIC_WRITE, CREATE_ALWAYS);
+        break;
+    case StdoutTo::Closed: startup.hStdOutput = nullptr; break;
+    case StdoutTo::BrokenPipe: {
+        HANDLE reader = nullptr;
+        MakePipe(startup.hStdOutput, reader, false);
+        CloseHandle(reader);
+        break;
+    }
+    case StdoutTo::Path:
+        startup.hStdOutput = InheritableFile(options.stdoutPath, GENERIC_WRITE, OPEN_EXISTING);
+        break;
+    }
+    startup.hStdError = InheritableFile(files.err, GENERIC_WRITE, CREATE_ALWAYS);
+
+    std::wstring environment;
+    if (!options.tempFolder.empty())
+        environment = EnvironmentWithTemp(options.tempFolder);
+    const BOOL started = CreateProcessW(
+        nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+        environment.empty() ? nullptr : &environment[0], nullptr, &startup, &handles_->process);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (handle)
+            CloseHandle(handle);
+    }
+    if (!started) {
+        if (handles_->input)
+            CloseHandle(handles_->input);
+        throw std::runtime_error("cannot start " + CliPath());
     }
 }
 
-int Spawn(const std::vector<std::string>& args, const CliOptions& options, const RunFiles& files)
+CliProcess::~CliProcess()
+{
+    if (!handles_->ended) {
+        Kill();
+        Wait();
+    }
+    CloseHandle(handles_->process.hThread);
+    CloseHandle(handles_->process.hProcess);
+}
+
+bool CliProcess::Write(const std::string& bytes)
+{
+    DWORD written = 0;
+    return handles_->input &&
+           ::WriteFile(handles_->input, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
+}
+
+void CliProcess::Kill()
+{
+    TerminateProcess(handles_->process.hProcess, 1);
+}
+
+int CliProcess::Wait()
+{
+    if (handles_->input) {
+        CloseHandle(handles_->input);
+        handles_->input = nullptr;
+    }
+    DWORD status = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(handles_->process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(handles_->process.hProcess, &status);
+    else
+        TerminateProcess(handles_->process.hProcess, 1);
+    handles_->ended = true;
+    return static_cast<int>(status);
+}
+
+long CliProcess::Id() const
+{
+    return static_cast<long>(handles_->process.dwProcessId);
+}
+
+#else
+
+struct CliProcess::Handles {
+    pid_t pid = 0;
+    int input = -1; // the runner's end of a standard input pipe
+    bool ended = false;
+};
+
+CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& options)
+    : handles_(std::make_unique<Handles>())
 {
     // The runner writes into pipes that the program may close; the program
     // gets the default action for SIGPIPE back, so that it must ignore the
     // signal itself.
     std::signal(SIGPIPE, SIG_IGN);
+    const RunFiles files = FilesForRun();
     std::vector<std::string> argStrings{CliPath()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv = Pointers(argStrings);
@@ -285,31 +324,67 @@ int Spawn(const std::vector<std::string>& args, const CliOptions& options, const
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const int error =
+        posix_spawn(&handles_->pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int fd : {stdinPipe[0], stdoutPipe[1]}) {
         if (fd >= 0)
             close(fd);
     }
-    if (stdinPipe[1] >= 0) {
-        if (error == 0)
-            WriteAll(stdinPipe[1], options.input);
-        close(stdinPipe[1]);
-    }
-    if (error != 0)
+    handles_->input = stdinPipe[1];
+    if (error != 0) {
+        if (handles_->input >= 0)
+            close(handles_->input);
         throw std::runtime_error("cannot start " + CliPath());
+    }
+}
 
+CliProcess::~CliProcess()
+{
+    if (!handles_->ended) {
+        Kill();
+        Wait();
+    }
+}
+
+bool CliProcess::Write(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (handles_->input >= 0 && done < bytes.size()) {
+        const ssize_t put = write(handles_->input, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false; // the program has stopped reading
+        done += static_cast<std::size_t>(put);
+    }
+    return done == bytes.size();
+}
+
+void CliProcess::Kill()
+{
+    kill(handles_->pid, SIGKILL);
+}
+
+int CliProcess::Wait()
+{
+    if (handles_->input >= 0) {
+        close(handles_->input);
+        handles_->input = -1;
+    }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    const bool waited = waitpid(handles_->pid, &status, 0) == handles_->pid;
+    handles_->ended = true;
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+long CliProcess::Id() const
+{
+    return static_cast<long>(handles_->pid);
 }
 
 #endif
-
-} // namespace
 
 CliOptions Feeding(StdinFrom from, std::string input)
 {
@@ -332,7 +407,13 @@ CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
     const RunFiles files = FilesForRun();
     WriteFile(files.out, "");
     CliRun run;
-    run.status = Spawn(args, options, files);
+    {
+        CliProcess process(args, options);
+        // Written while the program reads; it may stop reading early.
+        if (options.stdinFrom == StdinFrom::Pipe)
+            process.Write(options.input);
+        run.status = process.Wait();
+    }
     run.outBytes = ReadFile(files.out);
     run.out = WithoutCarriageReturns(run.outBytes);
     run.err = WithoutCarriageReturns(ReadFile(files.err));

@@ -1,6 +1,7 @@
 // Runs the real banksmith-cli program and collects what it says.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,31 @@ struct CliRun {
 
 // Runs banksmith-cli with `args` (UTF-8, on Windows too) and waits for it.
 CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options = {});
+
+// banksmith-cli started and left running, for tests that act while it runs.
+// With standard input from a pipe, the test writes it. What the program
+// writes goes where RunCli's runs write theirs.
+class CliProcess {
+public:
+    CliProcess(const std::vector<std::string>& args, const CliOptions& options);
+    ~CliProcess(); // kills the program if it still runs
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // Writes to standard input; false once the program has stopped reading.
+    bool Write(const std::string& bytes);
+    // Ends the program at once, as SIGKILL and TerminateProcess do.
+    void Kill();
+    // Closes standard input and waits for the end (at most a minute): the
+    // exit status, -1 if the program did not end normally.
+    int Wait();
+    // The system's id of the process.
+    long Id() const;
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> handles_;
+};
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

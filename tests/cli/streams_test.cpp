@@ -3,8 +3,10 @@
 // temporary file or not; outputs that cannot be written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -194,6 +196,54 @@ TEST(CliStreams, PipeInputsLeaveNoTemporaryFile)
         EXPECT_TRUE(IsEmptyFolder(temp));
     }
     EXPECT_EQ(ReadFile(dir.Path("bank01.bin")), "keep");
+}
+
+// Whether `process` has its temporary copy in `temp` open. On Windows the
+// copy is a file there while it is open; elsewhere it has no name from the
+// start, and shows as an open descriptor of a deleted file in that folder.
+bool CopyIsOpen(const CliProcess& process, const std::string& temp)
+{
+#ifdef _WIN32
+    (void)process;
+    return !IsEmptyFolder(temp);
+#else
+    std::error_code error;
+    const std::string descriptors = "/proc/" + std::to_string(process.Id()) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(descriptors, error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string().rfind(temp + "/", 0) == 0)
+            return true;
+    }
+    return false;
+#endif
+}
+
+TEST(CliStreams, TemporaryCopyGoesEvenWhenTheProgramIsKilled)
+{
+#ifndef _WIN32
+    if (!Exists("/proc/self/fd"))
+        GTEST_SKIP() << "no /proc to see a process's open files";
+#endif
+    TempDir dir;
+    const std::string temp = dir.Path("temp");
+    std::filesystem::create_directory(std::filesystem::u8path(temp));
+    CliOptions options = Feeding(StdinFrom::Pipe, "");
+    options.tempFolder = temp;
+    CliProcess process({"bin2cpr", "-", dir.Path("out.cpr")}, options);
+    // The program copies this much and waits for the rest.
+    ASSERT_TRUE(process.Write(Pattern(100000)));
+    bool open = false;
+    for (int tries = 0; tries < 200 && !open; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        open = CopyIsOpen(process, temp);
+    }
+    ASSERT_TRUE(open) << "no temporary copy seen within 10 s";
+#ifndef _WIN32
+    EXPECT_TRUE(IsEmptyFolder(temp)) << "the copy has a name while it is open";
+#endif
+    process.Kill();
+    process.Wait();
+    EXPECT_TRUE(IsEmptyFolder(temp));
+    EXPECT_FALSE(Exists(dir.Path("out.cpr")));
 }
 
 TEST(CliStreams, CopyThatCannotBeMadeIsAReadFailure)
