@@ -26,7 +26,8 @@ ConversionResult CopyToTemporaryFile(int from, std::int64_t limit, int& copy, st
     const std::string folder = TemporaryFolder();
     copy = CreateTemporaryFile(folder);
     if (copy < 0) {
-        reason = "cannot make its temporary copy in " + Quoted(folder) + ": " + SystemText(errno);
+        const int error = errno;
+        reason = "cannot make its temporary copy in " + Quoted(folder) + ": " + SystemText(error);
         return ConversionResult::ReadFailed;
     }
     std::unique_ptr<char[]> buffer(new char[STREAM_BUFFER_SIZE]);
@@ -43,8 +44,9 @@ ConversionResult CopyToTemporaryFile(int from, std::int64_t limit, int& copy, st
         if (limit != kNoSpoolLimit && total > limit)
             return ConversionResult::InputTooLarge;
         if (!WriteDescriptor(copy, buffer.get(), static_cast<std::size_t>(got))) {
+            const int error = errno;
             reason =
-                "cannot write its temporary copy in " + Quoted(folder) + ": " + SystemText(errno);
+                "cannot write its temporary copy in " + Quoted(folder) + ": " + SystemText(error);
             return ConversionResult::ReadFailed;
         }
     }
