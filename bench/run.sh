@@ -7,8 +7,10 @@
 # cat, BENCH_RUNS times (5) in turn, and prints the median times and each
 # conversion's ratio to the copy of its own input. cat copies inside the
 # kernel (copy_file_range) where it can; a plain read and write copy with
-# 256 KiB blocks (dd) is shown beside it, with its own ratio to cat. Then
-# prints the peak memory of conversions of 1 MiB and of BENCH_MIB MiB.
+# 256 KiB blocks (dd) is shown beside it, with its own ratio to cat. Also
+# times bin2cpr reading the BIN from a pipe, which it first copies to a
+# temporary file (in the bench's folder). Then prints the peak memory of
+# conversions of 1 MiB and of BENCH_MIB MiB, files and pipes.
 # --smoke: 8 MiB, one run, for CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,6 +54,7 @@ seconds() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 cat_copy() { sh -c 'cat "$1" >"$2"' sh "$1" "$2"; }
+piped_bin2cpr() { cat "$1" | TMPDIR="$work" "$cli" bin2cpr - "$2"; }
 dd_copy() { dd if="$1" of="$2" bs=256K status=none; }
 
 declare -A times
@@ -62,6 +65,7 @@ for _ in $(seq "$runs"); do
   done
   times[bin2cpr]+="$(seconds "$cli" bin2cpr "$work/in.bin" "$work/out") "
   times[cpr2bin]+="$(seconds "$cli" cpr2bin "$work/in.cpr" "$work/out") "
+  times[piped]+="$(seconds piped_bin2cpr "$work/in.bin" "$work/out") "
 done
 med() { printf '%s\n' ${times[$1]} | median; }
 
@@ -74,6 +78,10 @@ for direction in bin2cpr cpr2bin; do
       name, t / 1e6, cat / 1e6, t / cat, dd / 1e6, t / dd
   }'
 done
+awk -v t="$(med piped)" -v file="$(med bin2cpr)" 'BEGIN {
+  printf "  bin2cpr from a pipe, copied first  %.3f s: ratio %.2f to bin2cpr from the file\n",
+    t / 1e6, t / file
+}'
 # What a program that reads into its own memory and writes from it pays over
 # the in-kernel copy, before it does any work of its own.
 awk -v cat="$(med "cat in.bin")" -v dd="$(med "dd in.bin")" 'BEGIN {
@@ -87,4 +95,12 @@ for direction in bin2cpr cpr2bin; do
   s=$(peak_kib "$cli" "$direction" "$work/$small" "$work/out")
   l=$(peak_kib "$cli" "$direction" "$work/$large" "$work/out")
   printf '  %s  1 MiB: %6d KiB   %d MiB: %6d KiB   growth: %d KiB\n' "$direction" "$s" "$mib" "$l" $((l - s))
+done
+# The same with standard input and output as pipes; bin2cpr copies its input
+# to a temporary file first.
+for direction in bin2cpr cpr2bin; do
+  if [ "$direction" = bin2cpr ]; then small=small.bin large=in.bin; else small=small.cpr large=in.cpr; fi
+  s=$(TMPDIR="$work" peak_kib "$cli" "$direction" - - < <(cat "$work/$small"))
+  l=$(TMPDIR="$work" peak_kib "$cli" "$direction" - - < <(cat "$work/$large"))
+  printf '  %s - -  1 MiB: %6d KiB   %d MiB: %6d KiB   growth: %d KiB\n' "$direction" "$s" "$mib" "$l" $((l - s))
 done

@@ -7,7 +7,7 @@
 #include "cartridge_image.h"
 #include "cpr_stream.h"
 #include "exit_status.h"
-#include "file_streams.h"
+#include "named_streams.h"
 
 namespace banksmith::cli {
 
@@ -70,22 +70,20 @@ int CheckLayout(std::vector<Placement>& placements)
     return kSuccess;
 }
 
-int WriteImage(const std::string& output, std::vector<char>& image)
+int WriteImage(const std::string& outputName, std::vector<char>& image)
 {
-    OutputFile outputFile(output);
-    if (!outputFile.IsOpen())
-        return Fail(kOutputOpenFailed,
-                    WithReason("cannot open output file " + Quoted(output) + " for writing",
-                               OutputFailureReason(output)));
-    const std::int64_t chunkCount = static_cast<std::int64_t>(image.size() / CPR_BLOCK_SIZE);
-    std::ostream& out = outputFile.Stream();
-    bool written = WriteCprHeader(out, chunkCount);
-    for (std::int64_t index = 0; written && index < chunkCount; ++index)
-        written = WriteCprChunk(out, index, image.data() + index * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE);
-    if (!outputFile.Close() || !written)
-        return Fail(kWriteFailed, "cannot write output file " + Quoted(output) +
-                                      "; it holds only what was written before the failure");
-    return kSuccess;
+    NamedOutput output(outputName);
+    ConversionResult result = output.Open();
+    if (result == ConversionResult::Done) {
+        const std::int64_t chunkCount = static_cast<std::int64_t>(image.size() / CPR_BLOCK_SIZE);
+        std::ostream& out = output.Stream();
+        bool written = WriteCprHeader(out, chunkCount);
+        for (std::int64_t index = 0; written && index < chunkCount; ++index)
+            written =
+                WriteCprChunk(out, index, image.data() + index * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE);
+        result = output.Close(); // WriteFailed after any failed write
+    }
+    return ReportConversion(result, Endpoint{}, output.Described());
 }
 
 } // namespace
@@ -121,19 +119,21 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
     }
 
     // Every input is opened and measured before the layout is judged, and
-    // read whole before the output is touched.
-    std::vector<std::unique_ptr<InputFile>> inputs;
+    // read whole before the output is touched. A pipe is measured by its copy.
+    std::vector<std::unique_ptr<NamedInput>> inputs;
     std::vector<Placement> placements;
     for (const BankFile& file : files) {
-        inputs.push_back(std::make_unique<InputFile>(file.path));
-        if (!inputs.back()->IsOpen())
-            return Fail(kInputOpenFailed, WithReason("cannot open input file " + Quoted(file.path),
-                                                     InputFailureReason(file.path)));
-        std::istream& input = inputs.back()->Stream();
-        Placement p{&file, FileLength(input), 0};
-        if (p.length < 0 || !InputReadable(input))
-            return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(file.path),
-                                                InputFailureReason(file.path)));
+        inputs.push_back(std::make_unique<NamedInput>(file.path));
+        NamedInput& input = *inputs.back();
+        ConversionResult result = input.Open(InputAccess::Seekable);
+        Placement p{&file, -1, 0};
+        if (result == ConversionResult::Done) {
+            p.length = FileLength(input.Stream());
+            if (p.length < 0 || !InputReadable(input.Stream()))
+                result = ConversionResult::ReadFailed;
+        }
+        if (result != ConversionResult::Done)
+            return ReportConversion(result, input.Described(), Endpoint{});
         const std::int64_t banks =
             p.length == 0 ? 1 : (p.length + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
         p.lastBank = file.bank + banks - 1;
@@ -141,10 +141,10 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
     }
     if (const int status = CheckLayout(placements); status != kSuccess)
         return status;
-    for (const BankFile& file : files) {
-        if (NameSameFile(output, file.path))
-            return Fail(kSameFile, "output file " + Quoted(output) + " is the input file " +
-                                       Quoted(file.path) + "; nothing was written");
+    for (const std::unique_ptr<NamedInput>& input : inputs) {
+        if (NamesSameFile(output, input->Name()))
+            return ReportConversion(ConversionResult::SameFile, input->Described(),
+                                    NamedOutput(output).Described());
     }
 
     std::int64_t highestBank = 0;
@@ -159,8 +159,8 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
         if (ReadBytes(inputs[i]->Stream(),
                       image.data() + std::size_t(p.file->bank) * CPR_BLOCK_SIZE,
                       static_cast<std::size_t>(p.length), got) == ReadStatus::Failed)
-            return Fail(kReadFailed, WithReason("cannot read input file " + Quoted(p.file->path),
-                                                InputFailureReason(p.file->path)));
+            return ReportConversion(ConversionResult::ReadFailed, inputs[i]->Described(),
+                                    Endpoint{});
     }
     return WriteImage(output, image);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cartridge_image.h"
+#include "named_streams.h"
 
 namespace banksmith::cli {
 
@@ -31,14 +32,8 @@ std::string WithReason(const std::string& what, const std::string& reason);
 // Prints "banksmith-cli: <message>" as one line on stderr and returns `status`.
 int Fail(int status, const std::string& message);
 
-// Status for a conversion outcome; for any outcome but Done it first prints
-// the message that names the file and the reason.
-int ReportConversion(ConversionResult result, const std::string& input, const std::string& output);
-
-// The system's text for why `path` cannot be opened or read, found by trying
-// again: the streams that failed are closed by the time the caller hears of
-// it. Empty when the second try finds nothing wrong.
-std::string InputFailureReason(const std::string& path);
-std::string OutputFailureReason(const std::string& path);
+// Status for an outcome of opening, reading or writing; for any outcome but
+// Done it first prints the message that names the file and the reason.
+int ReportConversion(ConversionResult result, const Endpoint& input, const Endpoint& output);
 
 } // namespace banksmith::cli

@@ -1,57 +1,66 @@
 #include "identify.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "cpr_report.h"
 #include "exit_status.h"
 #include "image_hashes.h"
 #include "known_cartridges.h"
+#include "named_streams.h"
 
 namespace banksmith::cli {
 
 namespace {
 
-void PrintText(const std::string& file, const KnownCartridge* known)
+void PrintText(std::ostream& out, const std::string& file, const KnownCartridge* known)
 {
-    std::cout << file << ": "
-              << (known ? std::string(known->title) + " [" + known->name + "]" : "unknown")
-              << '\n';
+    out << file << ": "
+        << (known ? std::string(known->title) + " [" + known->name + "]" : "unknown") << '\n';
 }
 
-void PrintJson(const std::string& file, ImageLayout layout, const ImageHashes& hashes,
-               const KnownCartridge* known)
+void PrintJson(std::ostream& out, const std::string& file, ImageLayout layout,
+               const ImageHashes& hashes, const KnownCartridge* known)
 {
-    std::cout << "{\"file\": " << JsonString(file)
-              << ", \"format\": " << (layout == ImageLayout::Cpr ? "\"cpr\"" : "\"bin\"")
-              << ", \"size\": " << hashes.size << ", \"crc32\": \"" << Crc32Hex(hashes.crc32)
-              << "\", \"sha1\": \"" << hashes.sha1 << "\", \"known\": " << KnownJson(known)
-              << "}\n";
+    out << "{\"file\": " << JsonString(file)
+        << ", \"format\": " << (layout == ImageLayout::Cpr ? "\"cpr\"" : "\"bin\"")
+        << ", \"size\": " << hashes.size << ", \"crc32\": \"" << Crc32Hex(hashes.crc32)
+        << "\", \"sha1\": \"" << hashes.sha1 << "\", \"known\": " << KnownJson(known) << "}\n";
+}
+
+// Hashes one file and prints its line; the file's own status.
+int Identify(const std::string& name, bool json, std::ostream& out)
+{
+    NamedInput input(name);
+    ImageLayout layout = ImageLayout::Bin;
+    ImageHashes hashes;
+    ConversionResult result = input.Open(InputAccess::Stream);
+    if (result == ConversionResult::Done)
+        result = HashCartridge(input.Stream(), layout, hashes);
+    if (result != ConversionResult::Done) {
+        out.flush(); // the lines before come first
+        return ReportConversion(result, input.Described(), Endpoint{});
+    }
+    const KnownCartridge* known = FindKnownCartridge(hashes.size, hashes.crc32, hashes.sha1);
+    if (json)
+        PrintJson(out, name, layout, hashes, known);
+    else
+        PrintText(out, name, known);
+    return known ? kSuccess : kWarnings;
 }
 
 } // namespace
 
 int IdentifyCartridges(const std::vector<std::string>& files, bool json)
 {
+    NamedOutput output(kStandardStream);
+    if (const ConversionResult opened = output.Open(); opened != ConversionResult::Done)
+        return ReportConversion(opened, Endpoint{}, output.Described());
     int status = kSuccess;
-    for (const std::string& file : files) {
-        ImageLayout layout = ImageLayout::Bin;
-        ImageHashes hashes;
-        const ConversionResult result = HashCartridge(file, layout, hashes);
-        if (result != ConversionResult::Done) {
-            std::cout.flush();
-            status = std::max(status, ReportConversion(result, file, std::string()));
-            continue;
-        }
-        const KnownCartridge* known = FindKnownCartridge(hashes.size, hashes.crc32, hashes.sha1);
-        if (json)
-            PrintJson(file, layout, hashes, known);
-        else
-            PrintText(file, known);
-        if (!known)
-            status = std::max(status, static_cast<int>(kWarnings));
-    }
-    std::cout.flush();
+    for (const std::string& file : files)
+        status = std::max(status, Identify(file, json, output.Stream()));
+    if (const ConversionResult closed = output.Close(); closed != ConversionResult::Done)
+        status = std::max(status, ReportConversion(closed, Endpoint{}, output.Described()));
     return status;
 }
 

@@ -1,18 +1,23 @@
-// banksmith-cli: converts, inspects and builds CPC Plus cartridge images from
-// the command line, over the same core as the Windows program.
+// banksmith-cli: converts, inspects, takes apart and builds CPC Plus cartridge
+// images from the command line, over the same core as the Windows program.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bank_extract.h"
 #include "cartridge_build.h"
 #include "cartridge_image.h"
+#include "conversion_commands.h"
 #include "cpr_fix.h"
 #include "cpr_report.h"
-#include "cpr_stream.h"
+#include "descriptors.h"
 #include "exit_status.h"
-#include "file_streams.h"
+#include "identify.h"
+#include "named_streams.h"
 #include "version.h"
 
 using namespace banksmith;
@@ -24,18 +29,18 @@ const char kProgram[] = "banksmith-cli";
 
 const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning
-  1  info: the file has warnings
-  2  usage error
+  1  info: the file has warnings; id: a file is not a known cartridge
+  2  usage error; a batch that would write two inputs to one file
   3  an input file cannot be opened
-  4  the output file cannot be opened for writing
+  4  an output file or folder cannot be opened for writing; extract: a bank file exists
   5  the output file is an input file; nothing is written
-  6  an input file cannot be read
-  7  the output file cannot be written; it keeps what was written before
+  6  an input cannot be read, or its temporary copy cannot be made
+  7  an output cannot be written (a full disk, a closed pipe); it keeps what was written
   8  the BIN image is too large for a CPR image
-  9  build: a bank past 31, or two files on one bank; fix: no one
-     cartridge to write (the ids and the file order disagree, more
-     than 32 banks, or no data)
-  10 an internal error, such as running out of memory)";
+  9  build: a bank past 31, or two files on one bank; fix: no one cartridge
+     to write (ids and file order disagree, more than 32 banks, or no data)
+  10 an internal error, such as running out of memory
+A batch, and id, exit with the highest status among their inputs.)";
 
 struct CommandUsage {
     const char* command;
@@ -43,12 +48,17 @@ struct CommandUsage {
 };
 
 const CommandUsage kUsages[] = {
-    {kProgram, "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, build)"},
-    {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT"},
-    {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT"},
+    {kProgram,
+     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, build, extract)"},
+    {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
+                "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ..."},
+    {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
+                "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ..."},
     {"info", "banksmith-cli info [--json] FILE"},
     {"fix", "banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT"},
+    {"id", "banksmith-cli id [--json] FILE ..."},
     {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
+    {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
 };
 
 std::string UsageOf(const std::string& command)
@@ -69,19 +79,27 @@ public:
     }
 };
 
-int UsageError(const CLI::App& app, const CLI::ParseError& error)
+// A usage error of `command` (kProgram for none): the message, the usage and
+// where to read more.
+int UsageFailure(const std::string& command, const std::string& message)
 {
-    const std::vector<CLI::App*> chosen = app.get_subcommands();
-    const std::string command = chosen.empty() ? kProgram : chosen.front()->get_name();
     const std::string helpCommand =
-        chosen.empty() ? std::string(kProgram) : std::string(kProgram) + " " + command;
-    std::cerr << kProgram << ": " << error.what() << '\n'
-              << "Usage: " << UsageOf(command) << '\n'
-              << "Run '" << helpCommand << " --help' for more." << std::endl;
+        command == kProgram ? command : std::string(kProgram) + " " + command;
+    WriteErrorLine(std::string(kProgram) + ": " + message);
+    WriteErrorLine("Usage: " + UsageOf(command));
+    WriteErrorLine("Run '" + helpCommand + " --help' for more.");
     return kUsage;
 }
 
+int UsageError(const CLI::App& app, const CLI::ParseError& error)
+{
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    return UsageFailure(chosen.empty() ? kProgram : chosen.front()->get_name(), error.what());
+}
+
 struct Arguments {
+    std::vector<std::string> files; // bin2cpr, cpr2bin: INPUT OUTPUT, or a batch's inputs; id
+    std::string outputFolder;
     std::string input;
     std::string output;
     bool limitTo128k = false;
@@ -90,27 +108,41 @@ struct Arguments {
     bool byOrder = false;
     std::vector<std::string> banks;
     std::string fill = "0";
+    ExtractRequest extract;
 };
 
 CLI::App* AddConversion(CLI::App& app, const char* name, const char* description,
-                        const char* limitHelp, Arguments& args)
+                        const char* limitHelp, const char* extension, Arguments& args)
 {
     CLI::App* command = app.add_subcommand(name, description);
     command->add_flag("--limit-128k", args.limitTo128k, limitHelp);
-    command->add_option("INPUT", args.input, "file to read")->type_name("PATH")->required();
-    command->add_option("OUTPUT", args.output, "file to write; an existing file is replaced")
-        ->type_name("PATH")
-        ->required();
+    command
+        ->add_option("-o,--output-dir", args.outputFolder,
+                     std::string("convert every INPUT into DIR, which must exist, each output "
+                                 "named after its input with the last extension replaced by ") +
+                         extension + "; one line on stderr per input that fails")
+        ->type_name("DIR");
+    command
+        ->add_option("FILES", args.files,
+                     "INPUT OUTPUT: the file to read and the file to write, which is replaced if "
+                     "it exists; '-' is standard input or output. With -o: the inputs")
+        ->option_text("INPUT OUTPUT, or with -o: INPUT ...");
     return command;
 }
 
 CLI::App* AddInfo(CLI::App& app, Arguments& args)
 {
     CLI::App* command = app.add_subcommand(
-        "info", "Print a CPR image's header, its chunks, the size of the BIN image that cpr2bin "
-                "gives, and a warning for each thing that CPR readers disagree on");
+        "info", "Print a CPR image's header, its chunks, the size and hashes of the BIN image "
+                "that cpr2bin gives and the known cartridge it is, what each modelled CPR reader "
+                "loads from it, and a warning for each thing that makes a reader load otherwise");
     command->add_flag("--json", args.json, "print the same facts as one JSON object");
-    command->add_option("FILE", args.input, "CPR image to inspect")->type_name("PATH")->required();
+    command
+        ->add_option("FILE", args.input,
+                     "CPR image to inspect; '-' reads standard input (\"file\" is then - in "
+                     "the text and null in JSON)")
+        ->type_name("PATH")
+        ->required();
     return command;
 }
 
@@ -127,10 +159,46 @@ CLI::App* AddFix(CLI::App& app, Arguments& args)
         ->add_flag("--by-order", args.byOrder,
                    "where ids and file order disagree, put chunks in banks in file order")
         ->excludes(byId);
-    command->add_option("INPUT", args.input, "CPR image to read; it is not changed")
+    command->add_option("INPUT", args.input, "CPR image to read, or '-'; it is not changed")
         ->type_name("PATH")
         ->required();
-    command->add_option("OUTPUT", args.output, "CPR image to write; an existing file is replaced")
+    command
+        ->add_option("OUTPUT", args.output,
+                     "CPR image to write, or '-'; an existing file is replaced")
+        ->type_name("PATH")
+        ->required();
+    return command;
+}
+
+CLI::App* AddId(CLI::App& app, Arguments& args)
+{
+    CLI::App* command = app.add_subcommand(
+        "id", "Name the known cartridge each BIN or CPR file holds (a CPR begins with \"RIFF\" "
+              "and has \"AMS!\" at byte 8), or say it is unknown");
+    command->add_flag("--json", args.json, "print one JSON object per file, one a line");
+    command->add_option("FILES", args.files, "BIN or CPR files; '-' reads standard input")
+        ->type_name("PATH ...")
+        ->required();
+    return command;
+}
+
+CLI::App* AddExtract(CLI::App& app, Arguments& args)
+{
+    CLI::App* command = app.add_subcommand(
+        "extract", "Write the BIN image that cpr2bin gives as one file per 16 KiB bank, "
+                   "DIR/bank00.bin, bank01.bin, ..., the last completed with zero bytes; build "
+                   "with the same files gives back the banks");
+    ExtractRequest& request = args.extract;
+    command->add_flag("--limit-128k", request.limitTo128k,
+                      "cut the image where cpr2bin --limit-128k stops");
+    command->add_option("--prefix", request.prefix, "file name stem of the banks")
+        ->option_text("NAME (default bank)");
+    command->add_flag("--force", request.force,
+                      "replace bank files that exist; without it, nothing is written if any does");
+    command->add_option("INPUT", request.input, "CPR image to read; '-' is standard input")
+        ->type_name("PATH")
+        ->required();
+    command->add_option("DIR", request.folder, "folder for the banks, made if missing")
         ->type_name("PATH")
         ->required();
     return command;
@@ -158,60 +226,92 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
     command->add_option("--fill", args.fill, "byte for unused space: 0 to 255, or 0x00 to 0xFF")
         ->check(byte)
         ->option_text("BYTE (default 0)");
-    command->add_option("OUTPUT", args.output, "CPR image to write; an existing file is replaced")
+    command
+        ->add_option("OUTPUT", args.output,
+                     "CPR image to write; an existing file is replaced; '-' is standard output")
         ->type_name("PATH")
         ->required();
-    command->add_option("BANKS", args.banks, "the BIN file FILE placed from bank BANK")
+    command
+        ->add_option("BANKS", args.banks,
+                     "the BIN file FILE placed from bank BANK; one FILE may be '-', standard "
+                     "input")
         ->check(bankFile)
         ->option_text("BANK=FILE ... REQUIRED")
         ->required();
     return command;
 }
 
-int RunInfo(const std::string& path, bool json)
+int RunConversion(Direction direction, const CLI::App& command, const Arguments& args)
 {
-    const std::unique_ptr<CprReport> report =
-        json ? MakeJsonReport(std::cout, path) : MakeTextReport(std::cout, path);
+    const bool batch = !args.outputFolder.empty();
+    if (batch ? args.files.empty() : args.files.size() != 2)
+        return UsageFailure(command.get_name(),
+                            "give INPUT and OUTPUT, or -o DIR and one or more inputs");
+    if (!batch)
+        return ConvertOne(direction, args.files[0], args.files[1], args.limitTo128k);
+    if (std::find(args.files.begin(), args.files.end(), kStandardStream) != args.files.end())
+        return UsageFailure(command.get_name(), "'-' (standard input) cannot be in a batch");
+    return ConvertBatch(direction, args.files, args.outputFolder, args.limitTo128k);
+}
+
+// The input is measured before the report starts, so a pipe is read from a
+// copy; the report goes to standard output as it is made.
+int RunInfo(const std::string& name, bool json)
+{
+    NamedInput input(name);
+    NamedOutput output(kStandardStream);
+    ConversionResult result = input.Open(InputAccess::Seekable);
+    if (result == ConversionResult::Done)
+        result = output.Open();
     bool hasWarnings = false;
-    const ConversionResult result = InspectCpr(path, *report, hasWarnings);
-    std::cout.flush();
+    if (result == ConversionResult::Done) {
+        const std::optional<std::string> file =
+            input.IsStandard() ? std::nullopt : std::optional<std::string>(name);
+        const std::unique_ptr<CprReport> report =
+            json ? MakeJsonReport(output.Stream(), file) : MakeTextReport(output.Stream(), name);
+        result = InspectCpr(input.Stream(), *report, hasWarnings);
+    }
+    if (result == ConversionResult::Done)
+        result = output.Close();
     if (result != ConversionResult::Done)
-        return ReportConversion(result, path, std::string());
+        return ReportConversion(result, input.Described(), output.Described());
     return hasWarnings ? kWarnings : kSuccess;
 }
 
 int RunFix(const Arguments& args)
 {
-    InputFile inputFile(args.input);
-    if (!inputFile.IsOpen())
-        return ReportConversion(ConversionResult::InputOpenFailed, args.input, args.output);
-    if (NameSameFile(args.input, args.output))
-        return ReportConversion(ConversionResult::SameFile, args.input, args.output);
-    std::istream& input = inputFile.Stream();
-    if (!InputReadable(input))
-        return ReportConversion(ConversionResult::ReadFailed, args.input, args.output);
+    NamedInput input(args.input);
+    NamedOutput output(args.output);
+    const auto failed = [&](ConversionResult result) {
+        return ReportConversion(result, input.Described(), output.Described());
+    };
+    if (const ConversionResult opened = input.Open(InputAccess::Seekable);
+        opened != ConversionResult::Done)
+        return failed(opened);
+    if (NamesSameFile(args.input, args.output))
+        return failed(ConversionResult::SameFile);
 
     const FixReading reading = args.byId      ? FixReading::ById
                                : args.byOrder ? FixReading::ByOrder
                                               : FixReading::Unchosen;
-    const FixPlan plan = PlanFix(input, reading);
+    const FixPlan plan = PlanFix(input.Stream(), reading);
     if (plan.outcome != ConversionResult::Done)
-        return ReportConversion(plan.outcome, args.input, args.output);
+        return failed(plan.outcome);
     if (!plan.refusal.empty())
-        return Fail(kLayoutRefused, "cannot fix " + Quoted(args.input) + ": " + plan.refusal);
+        return Fail(kLayoutRefused, "cannot fix " + input.Described().what + ": " + plan.refusal);
 
-    OutputFile outputFile(args.output);
-    if (!outputFile.IsOpen())
-        return ReportConversion(ConversionResult::OutputOpenFailed, args.input, args.output);
-    ConversionResult result = WriteFix(input, plan, outputFile.Stream());
-    if (!outputFile.Close() && result == ConversionResult::Done)
-        result = ConversionResult::WriteFailed;
+    ConversionResult result = output.Open();
+    if (result == ConversionResult::Done)
+        result = WriteFix(input.Stream(), plan, output.Stream());
+    const ConversionResult closed = output.Close();
+    if (result == ConversionResult::Done)
+        result = closed;
     if (result != ConversionResult::Done)
-        return ReportConversion(result, args.input, args.output);
+        return failed(result);
     for (const std::string& change : plan.changes)
-        std::cerr << change << '\n';
+        WriteErrorLine(change);
     if (plan.changesNotListed > 0)
-        std::cerr << "and " << plan.changesNotListed << " more changes\n";
+        WriteErrorLine("and " + std::to_string(plan.changesNotListed) + " more changes");
     return kSuccess;
 }
 
@@ -227,8 +327,9 @@ int RunBuild(const Arguments& args)
 
 int Run(int argc, char** argv)
 {
-    CLI::App app("Converts, inspects and builds cartridge images of the Amstrad CPC Plus and "
-                 "GX4000: raw BIN images and CPR images (RIFF \"AMS!\").",
+    CLI::App app("Converts, inspects, takes apart and builds cartridge images of the Amstrad CPC "
+                 "Plus and GX4000: raw BIN images and CPR images (RIFF \"AMS!\"). '-' for a "
+                 "file is standard input or output.",
                  kProgram);
     app.formatter(std::make_shared<UsageFormatter>());
     app.set_version_flag("--version", std::string(kProgram) + " " + BANKSMITH_VERSION_STRING);
@@ -239,14 +340,16 @@ int Run(int argc, char** argv)
     CLI::App* bin2cpr = AddConversion(
         app, "bin2cpr", "Convert a raw BIN image to a CPR image, one chunk per 16 KiB block",
         "write exactly 8 chunks (128 KiB): a longer input is cut, a shorter one filled with 0",
-        args);
+        ".cpr", args);
     CLI::App* cpr2bin = AddConversion(
         app, "cpr2bin",
         "Convert a CPR image to a raw BIN image: the data of its chunks in file order",
-        "stop after the chunk with which the output reaches 128 KiB; adds no bytes", args);
+        "stop after the chunk with which the output reaches 128 KiB; adds no bytes", ".bin", args);
     CLI::App* info = AddInfo(app, args);
     CLI::App* fix = AddFix(app, args);
+    CLI::App* id = AddId(app, args);
     CLI::App* build = AddBuild(app, args);
+    CLI::App* extract = AddExtract(app, args);
 
     try {
         app.parse(argc, argv);
@@ -257,17 +360,19 @@ int Run(int argc, char** argv)
     }
 
     if (bin2cpr->parsed())
-        return ReportConversion(ConvertBinToCpr(args.input, args.output, args.limitTo128k),
-                                args.input, args.output);
+        return RunConversion(Direction::BinToCpr, *bin2cpr, args);
     if (cpr2bin->parsed())
-        return ReportConversion(ConvertCprToBin(args.input, args.output, args.limitTo128k),
-                                args.input, args.output);
+        return RunConversion(Direction::CprToBin, *cpr2bin, args);
     if (info->parsed())
         return RunInfo(args.input, args.json);
     if (fix->parsed())
         return RunFix(args);
+    if (id->parsed())
+        return IdentifyCartridges(args.files, args.json);
     if (build->parsed())
         return RunBuild(args);
+    if (extract->parsed())
+        return ExtractBanks(args.extract);
     return kUsage;
 }
 
@@ -275,6 +380,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    PrepareStandardStreams();
     try {
         return Run(argc, argv);
     } catch (const std::exception& error) {

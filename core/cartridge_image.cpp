@@ -31,14 +31,19 @@ std::int64_t FileLength(std::istream& file)
 
 bool NameSameFile(const std::string& first, const std::string& second)
 {
-    std::error_code error;
     try {
-        return std::filesystem::equivalent(first, second, error);
+        return NameSameFile(std::filesystem::path(first), std::filesystem::path(second));
     } catch (const std::exception&) {
         // A name that the platform cannot turn into a path cannot be opened
         // either; the opens that follow report it.
         return false;
     }
+}
+
+bool NameSameFile(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error);
 }
 
 std::int64_t CprChunkCount(std::int64_t imageLength)
@@ -202,6 +207,17 @@ ConversionResult ConvertCprToBin(std::istream& input, std::ostream& output, bool
     if (!InputReadable(input))
         return ConversionResult::ReadFailed;
     return Flushed(WriteBinImage(input, output, limitTo128k), output);
+}
+
+ConversionResult CheckBinToCprInput(std::istream& input, bool limitTo128k)
+{
+    std::int64_t imageLength = 0;
+    return BinImageLength(input, limitTo128k, imageLength);
+}
+
+ConversionResult CheckCprToBinInput(std::istream& input)
+{
+    return InputReadable(input) ? ConversionResult::Done : ConversionResult::ReadFailed;
 }
 
 } // namespace banksmith

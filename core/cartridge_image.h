@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -48,6 +49,8 @@ std::string CprChunkId(std::int64_t index);
 // spelling of it, a symbolic link or a hard link. A path that does not exist,
 // or that cannot be resolved, names no existing file.
 bool NameSameFile(const std::string& first, const std::string& second);
+// The same for paths that the caller has made from names in its own encoding.
+bool NameSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // The conversions between files. Under the 128K option BIN to CPR never
 // measures its input, so a pipe or a device converts as a file does.
@@ -66,5 +69,11 @@ ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string
 ConversionResult ConvertBinToCpr(std::istream& input, std::ostream& output, bool limitTo128k);
 
 ConversionResult ConvertCprToBin(std::istream& input, std::ostream& output, bool limitTo128k);
+
+// What the stream forms check before they write anything, for a caller that
+// opens the output only once the input is known to convert: Done, ReadFailed
+// or (BIN to CPR) InputTooLarge. Nothing is taken from the input.
+ConversionResult CheckBinToCprInput(std::istream& input, bool limitTo128k);
+ConversionResult CheckCprToBinInput(std::istream& input);
 
 } // namespace banksmith

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Static analysis: clang-tidy (checks in .clang-tidy) on every source of
-# core/, inspect/, cli/ and app/, the Windows program as the MinGW build compiles it,
-# and web/ as Emscripten compiles it; cppcheck on the same folders. Any finding
-# fails the run.
+# core/, inspect/, cli/ and app/, the Windows program and the command line's
+# Windows code as the MinGW build compiles them, and web/ as Emscripten
+# compiles it; cppcheck on the same folders. Any finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -24,7 +24,7 @@ done < <(echo | i686-w64-mingw32-g++-posix -x c++ -E -v - 2>&1 |
 status=0
 printf '%s\n' core/*.cpp inspect/*.cpp cli/*.cpp |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
-find app -name '*.cpp' -print0 |
+find app cli -name '*.cpp' -print0 |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system
@@ -40,4 +40,6 @@ cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error
   --std=c++17 -I core -I inspect -I app core inspect cli web || status=1
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
   --std=c++17 -D_WIN32 -DWIN32 -I core -I app -I app/framework -I res app || status=1
+cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
+  --std=c++17 -D_WIN32 -DWIN32 -I core -I inspect cli || status=1
 exit $status

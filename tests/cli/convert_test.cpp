@@ -144,15 +144,8 @@ struct LimitCase {
     std::string expected;
 };
 
-// Twenty chunks of 10000 bytes: the total is 130000 after thirteen of them.
-std::string TwentyChunksOf10000()
-{
-    std::string body;
-    for (std::size_t k = 0; k < 20; ++k)
-        body += ChunkRecord(BlockId(k), 10000, Pattern(200000).substr(k * 10000, 10000));
-    return CprFile(body);
-}
-
+// The data of the first `count` of CprOfChunksOf(20, 10000), whose total is
+// 130000 after thirteen of them.
 std::string DataOfChunks(std::size_t count)
 {
     return Pattern(200000).substr(0, count * 10000);
@@ -183,9 +176,9 @@ const LimitCase kLimitCases[] = {
     {"the chunk that reaches 128 KiB is copied whole",
      {"--limit-128k"},
      "cpr2bin",
-     TwentyChunksOf10000(),
+     CprOfChunksOf(20, 10000),
      DataOfChunks(14)},
-    {"all chunks without the option", {}, "cpr2bin", TwentyChunksOf10000(), DataOfChunks(20)},
+    {"all chunks without the option", {}, "cpr2bin", CprOfChunksOf(20, 10000), DataOfChunks(20)},
 };
 
 TEST(CliConvert, LimitTo128kInBothDirections)

@@ -30,6 +30,15 @@ std::string CprOfImage(const std::string& image)
     return CprFile(body);
 }
 
+std::string CprOfChunksOf(std::size_t count, std::uint32_t length)
+{
+    const std::string data = Pattern(count * length);
+    std::string body;
+    for (std::size_t k = 0; k < count; ++k)
+        body += ChunkRecord(BlockId(k), length, data.substr(k * length, length));
+    return CprFile(body);
+}
+
 std::string PaddedTo(std::string bytes, std::size_t size, char fill)
 {
     if (bytes.size() < size)

@@ -22,6 +22,10 @@ std::string CprFile(const std::string& body, const std::string& formType = "AMS!
 // each, the last block completed with zero bytes; at least one chunk.
 std::string CprOfImage(const std::string& image);
 
+// `count` chunks "cb00", "cb01", ... of `length` bytes each, which hold
+// Pattern(count * length) in turn.
+std::string CprOfChunksOf(std::size_t count, std::uint32_t length);
+
 // `bytes` followed by `fill` up to `size` bytes.
 std::string PaddedTo(std::string bytes, std::size_t size, char fill = '\0');
 

@@ -36,14 +36,6 @@ std::string WithRiffSize(std::string file, std::uint32_t riffSize)
     return file.replace(4, 4, Le32(riffSize));
 }
 
-std::string TwentyChunksOf10000()
-{
-    std::string body;
-    for (std::size_t k = 0; k < 20; ++k)
-        body += ChunkRecord(BlockId(k), 10000, Pattern(200000).substr(k * 10000, 10000));
-    return CprFile(body);
-}
-
 struct InfoCase {
     const char* name;
     std::string file;
@@ -90,7 +82,7 @@ const InfoCase kInfoCases[] = {
      std::string("RIFF\x10\x00", 6),
      {"form-type", "riff-size", "cut-short"}},
     {"empty file", "", {"riff-id", "form-type", "riff-size", "cut-short"}},
-    {"twenty chunks of 10000 bytes", TwentyChunksOf10000(), {"chunk-length"}},
+    {"twenty chunks of 10000 bytes", CprOfChunksOf(20, 10000), {"chunk-length"}},
 };
 
 // The kinds of the warning and note lines.

@@ -17,13 +17,17 @@ struct UsageCase {
 };
 
 const std::string kTopUsage =
-    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, build)";
+    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, build, "
+    "extract)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kFixUsage = "Usage: banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT";
+const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
+const std::string kExtractUsage =
+    "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR";
 
 TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
 {
@@ -39,8 +43,14 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"info"}, kInfoUsage},
         {{"info", "--xml", "a.cpr"}, kInfoUsage},
         {{"fix", "in.cpr"}, kFixUsage},
+        {{"id"}, kIdUsage},
         {{"build", "out.cpr"}, kBuildUsage},
         {{"build", "--fill"}, kBuildUsage},
+        {{"bin2cpr", "-o"}, kBin2CprUsage},
+        {{"bin2cpr", "-o", "out"}, kBin2CprUsage},
+        {{"cpr2bin", "-o", "out", "a.cpr", "-", "b.cpr"}, kCpr2BinUsage},
+        {{"extract", "a.cpr"}, kExtractUsage},
+        {{"extract", "--prefix"}, kExtractUsage},
     };
     for (const UsageCase& c : cases) {
         std::string shown;
@@ -65,7 +75,9 @@ TEST(CliUsage, HelpOnEveryCommand)
         {{"cpr2bin", "-h"}, kCpr2BinUsage},
         {{"info", "--help"}, kInfoUsage},
         {{"fix", "--help"}, kFixUsage},
+        {{"id", "--help"}, kIdUsage},
         {{"build", "--help"}, kBuildUsage},
+        {{"extract", "--help"}, kExtractUsage},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -80,6 +92,10 @@ TEST(CliUsage, HelpOnEveryCommand)
     EXPECT_NE(RunCli({"--help"}).out.find("bin2cpr"), std::string::npos);
     EXPECT_NE(RunCli({"info", "--help"}).out.find("--json"), std::string::npos);
     EXPECT_NE(RunCli({"build", "--help"}).out.find("--fill"), std::string::npos);
+    EXPECT_NE(RunCli({"cpr2bin", "--help"})
+                  .out.find("   or: banksmith-cli cpr2bin [--limit-128k] -o DIR"),
+              std::string::npos);
+    EXPECT_NE(RunCli({"extract", "--help"}).out.find("--force"), std::string::npos);
 }
 
 TEST(CliUsage, VersionComesFromTheVersionHeader)

@@ -35,7 +35,7 @@ TempDir::~TempDir()
 
 std::string TempDir::Path(const std::string& name) const
 {
-    return (dir_ / name).string();
+    return (dir_ / std::filesystem::u8path(name)).u8string();
 }
 
 std::string Pattern(std::size_t size)
@@ -48,7 +48,7 @@ std::string Pattern(std::size_t size)
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
@@ -56,7 +56,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -64,7 +64,7 @@ std::string ReadFile(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-    return std::filesystem::exists(path);
+    return std::filesystem::exists(std::filesystem::u8path(path));
 }
 
 std::string Le32(std::uint32_t value)

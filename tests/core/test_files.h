@@ -25,6 +25,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     // The path of `name` inside the folder, as a narrow string for the core.
+    // Names are UTF-8 here, on Windows too.
     std::string Path(const std::string& name) const;
 
 private:
@@ -35,6 +36,7 @@ private:
 // place or twice shows.
 std::string Pattern(std::size_t size);
 
+// Paths in UTF-8, which reach any name on Windows too.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);

@@ -1,0 +1,258 @@
+#include "descriptors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace banksmith::cli {
+
+#ifdef _WIN32
+
+namespace {
+
+UINT consoleCodePageBefore = 0;
+
+void RestoreConsoleCodePage()
+{
+    SetConsoleOutputCP(consoleCodePageBefore);
+}
+
+HANDLE ConsoleOf(int fd)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+} // namespace
+
+void PrepareStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        const intptr_t handle = _get_osfhandle(fd);
+        if (handle != -1 && handle != -2)
+            continue;
+        const int null = _open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
+        if (null >= 0 && null != fd) {
+            _dup2(null, fd);
+            _close(null);
+        }
+    }
+    // Names are UTF-8: a console shows standard output right in its UTF-8
+    // code page, which is given back on the way out.
+    if (ConsoleOf(1) && GetConsoleOutputCP() != CP_UTF8) {
+        consoleCodePageBefore = GetConsoleOutputCP();
+        if (SetConsoleOutputCP(CP_UTF8))
+            std::atexit(RestoreConsoleCodePage);
+    }
+}
+
+void WriteErrorLine(const std::string& line)
+{
+    // A console takes UTF-16 whatever its code page; the C run-time would
+    // hand it an unbuffered stream's bytes one at a time.
+    if (const HANDLE console = ConsoleOf(2)) {
+        const std::string text = line + "\r\n";
+        const int size = static_cast<int>(text.size());
+        std::wstring wide(static_cast<std::size_t>(size), L'\0');
+        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], size);
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), static_cast<DWORD>(length), &written, nullptr);
+        return;
+    }
+    std::cerr << line << std::endl;
+}
+
+int OpenForReading(const std::string& name)
+{
+    return _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int OpenForWriting(const std::string& name, bool createNew)
+{
+    return _open(name.c_str(),
+                 _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (createNew ? _O_EXCL : _O_TRUNC),
+                 _S_IREAD | _S_IWRITE);
+}
+
+int CloseDescriptor(int fd)
+{
+    return _close(fd);
+}
+
+long ReadDescriptor(int fd, char* buffer, std::size_t size)
+{
+    return _read(fd, buffer, static_cast<unsigned>(size));
+}
+
+namespace {
+
+long WriteSome(int fd, const char* data, std::size_t size)
+{
+    return _write(fd, data, static_cast<unsigned>(size));
+}
+
+} // namespace
+
+std::int64_t SeekDescriptor(int fd, std::int64_t offset, int whence)
+{
+    return _lseeki64(fd, offset, whence);
+}
+
+bool HasLength(int fd)
+{
+    struct _stati64 facts;
+    return _fstati64(fd, &facts) == 0 && (facts.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+void SetBinaryMode(int fd)
+{
+    _setmode(fd, _O_BINARY);
+}
+
+std::string TemporaryFolder()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return ".";
+    return std::filesystem::path(std::wstring(folder, length)).u8string();
+}
+
+int CreateTemporaryFile(const std::string& folder)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name =
+            (std::filesystem::u8path(folder) /
+             ("banksmith-" + std::to_string(_getpid()) + "-" + std::to_string(counter++) + ".tmp"))
+                .u8string();
+        // _O_TEMPORARY: the system deletes the file when its last handle closes.
+        const int fd = _open(name.c_str(),
+                             _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT |
+                                 _O_TEMPORARY | _O_SHORT_LIVED,
+                             _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+#else
+
+void PrepareStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int OpenForReading(const std::string& name)
+{
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int OpenForWriting(const std::string& name, bool createNew)
+{
+    return open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL : O_TRUNC),
+                0666);
+}
+
+int CloseDescriptor(int fd)
+{
+    return close(fd);
+}
+
+long ReadDescriptor(int fd, char* buffer, std::size_t size)
+{
+    for (;;) {
+        const long got = static_cast<long>(read(fd, buffer, size));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+namespace {
+
+long WriteSome(int fd, const char* data, std::size_t size)
+{
+    for (;;) {
+        const long put = static_cast<long>(write(fd, data, size));
+        if (put >= 0 || errno != EINTR)
+            return put;
+    }
+}
+
+} // namespace
+
+std::int64_t SeekDescriptor(int fd, std::int64_t offset, int whence)
+{
+    return lseek(fd, static_cast<off_t>(offset), whence);
+}
+
+bool HasLength(int fd)
+{
+    struct stat facts;
+    return fstat(fd, &facts) == 0 && (S_ISREG(facts.st_mode) || S_ISBLK(facts.st_mode));
+}
+
+void SetBinaryMode(int) {}
+
+void WriteErrorLine(const std::string& line)
+{
+    std::cerr << line << std::endl;
+}
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+int CreateTemporaryFile(const std::string& folder)
+{
+    std::string name = (std::filesystem::path(folder) / "banksmith-XXXXXX").string();
+    const int fd = mkstemp(&name[0]);
+    if (fd >= 0)
+        unlink(name.c_str());
+    return fd;
+}
+
+#endif
+
+bool WriteDescriptor(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const long put = WriteSome(fd, data, size);
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+} // namespace banksmith::cli

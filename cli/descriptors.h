@@ -1,0 +1,54 @@
+// The few calls on file descriptors that the command line needs, the same on
+// POSIX systems and on Windows, where the C run-time's descriptors stand in
+// for them. All platform code of banksmith-cli is here. Calls that can fail
+// return -1 (false for WriteDescriptor) with errno set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace banksmith::cli {
+
+// Call first in main. Makes sure descriptors 0 to 2 are open, so that no file
+// opened later takes the place of a standard stream: one that is closed is
+// opened on the null device the other way round (standard input for writing,
+// the others for reading), so that using it fails as it would have. Makes a
+// write to a pipe whose reader has gone fail with EPIPE instead of ending the
+// program. On Windows, makes a console show standard output's UTF-8.
+void PrepareStandardStreams();
+
+// Writes one line to standard error. On Windows a console is given it as
+// UTF-16, so that it shows any name right.
+void WriteErrorLine(const std::string& line);
+
+// Names are in the program's code page, UTF-8 on Windows too.
+int OpenForReading(const std::string& name);
+// Creates or empties the file; with `createNew`, fails with EEXIST instead.
+int OpenForWriting(const std::string& name, bool createNew);
+int CloseDescriptor(int fd);
+
+// Reads at most `size` bytes: how many, 0 at the end.
+long ReadDescriptor(int fd, char* buffer, std::size_t size);
+// Writes all `size` bytes.
+bool WriteDescriptor(int fd, const char* data, std::size_t size);
+// Moves the position as lseek does; the new position.
+std::int64_t SeekDescriptor(int fd, std::int64_t offset, int whence);
+
+// Whether the descriptor reaches something of known length, a regular file
+// or a disk, rather than a pipe, a terminal or another device.
+bool HasLength(int fd);
+
+// Makes a standard stream pass bytes unchanged; Windows would translate line
+// ends and stop reading at a Ctrl-Z.
+void SetBinaryMode(int fd);
+
+// $TMPDIR, or /tmp; on Windows the system's temporary folder.
+std::string TemporaryFolder();
+
+// A new empty file in `folder`, open for reading and writing, that the system
+// removes once it is closed, whatever way the program ends: it is unlinked at
+// once where the system allows, and deleted on close on Windows.
+int CreateTemporaryFile(const std::string& folder);
+
+} // namespace banksmith::cli

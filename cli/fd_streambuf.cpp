@@ -1,0 +1,88 @@
+#include "fd_streambuf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ios>
+
+#include "descriptors.h"
+#include "file_streams.h"
+
+namespace banksmith::cli {
+
+FdInputBuffer::FdInputBuffer(int fd, bool seekable)
+    : fd_(fd), seekable_(seekable), buffer_(new char[STREAM_BUFFER_SIZE])
+{
+    setg(buffer_.get(), buffer_.get(), buffer_.get());
+}
+
+FdInputBuffer::int_type FdInputBuffer::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    const long got = ReadDescriptor(fd_, buffer_.get(), STREAM_BUFFER_SIZE);
+    if (got < 0) {
+        error_ = errno;
+        throw std::ios_base::failure("read failed");
+    }
+    setg(buffer_.get(), buffer_.get(), buffer_.get() + got);
+    return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+FdInputBuffer::pos_type FdInputBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                               std::ios_base::openmode)
+{
+    if (!seekable_)
+        return pos_type(off_type(-1));
+    int whence = SEEK_SET;
+    if (dir == std::ios_base::cur) {
+        // The descriptor stands past what is buffered and not yet taken.
+        offset -= egptr() - gptr();
+        whence = SEEK_CUR;
+    } else if (dir == std::ios_base::end) {
+        whence = SEEK_END;
+    }
+    const std::int64_t at = SeekDescriptor(fd_, offset, whence);
+    if (at < 0)
+        return pos_type(off_type(-1));
+    setg(buffer_.get(), buffer_.get(), buffer_.get());
+    return pos_type(off_type(at));
+}
+
+FdInputBuffer::pos_type FdInputBuffer::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+FdOutputBuffer::FdOutputBuffer(int fd) : fd_(fd), buffer_(new char[STREAM_BUFFER_SIZE])
+{
+    setp(buffer_.get(), buffer_.get() + STREAM_BUFFER_SIZE);
+}
+
+bool FdOutputBuffer::Flush()
+{
+    const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer_.get(), buffer_.get() + STREAM_BUFFER_SIZE);
+    // After a failure nothing more is written, so that the output keeps
+    // exactly what was written before it.
+    if (error_ == 0 && pending > 0 && !WriteDescriptor(fd_, buffer_.get(), pending))
+        error_ = errno;
+    return error_ == 0;
+}
+
+FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type ch)
+{
+    if (!Flush())
+        return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+    }
+    return traits_type::not_eof(ch);
+}
+
+int FdOutputBuffer::sync()
+{
+    return Flush() ? 0 : -1;
+}
+
+} // namespace banksmith::cli

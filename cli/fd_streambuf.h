@@ -1,0 +1,52 @@
+// Stream buffers over a file descriptor, so that files, standard input and
+// output, pipes and temporary files all read and write the same way. Each
+// keeps a buffer of STREAM_BUFFER_SIZE, so that the system sees few large
+// reads and writes while the image moves in block-sized pieces, and remembers
+// the system's error number of its first failure for the message.
+#pragma once
+
+#include <memory>
+#include <streambuf>
+
+namespace banksmith::cli {
+
+class FdInputBuffer : public std::streambuf {
+public:
+    // `seekable`: positions may be asked for and set, which measures the
+    // input; left false for pipes and devices, which then cannot be measured.
+    FdInputBuffer(int fd, bool seekable);
+    int Error() const { return error_; }
+
+protected:
+    // A failed read throws, so that the stream sets badbit: a failure then
+    // differs from the input's end.
+    int_type underflow() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    int fd_;
+    bool seekable_;
+    int error_ = 0;
+    std::unique_ptr<char[]> buffer_;
+};
+
+class FdOutputBuffer : public std::streambuf {
+public:
+    explicit FdOutputBuffer(int fd);
+    // Writes out what is gathered; false if this or any earlier write failed.
+    bool Flush();
+    int Error() const { return error_; }
+
+protected:
+    int_type overflow(int_type ch) override;
+    int sync() override;
+
+private:
+    int fd_;
+    int error_ = 0;
+    std::unique_ptr<char[]> buffer_;
+};
+
+} // namespace banksmith::cli
