@@ -153,44 +153,50 @@ ConversionResult Flushed(ConversionResult result, std::ostream& output)
 
 } // namespace
 
-ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
-                                 bool limitTo128k)
+namespace {
+
+// Opens the files in the order every conversion keeps: the input; the output
+// only once the input is known to convert, so that a refusal touches nothing.
+template <typename Check, typename Convert>
+ConversionResult ConvertFiles(const std::string& inputPath, const std::string& outputPath,
+                              Check check, Convert convert)
 {
     InputFile inputFile(inputPath);
     if (!inputFile.IsOpen())
         return ConversionResult::InputOpenFailed;
     if (NameSameFile(inputPath, outputPath))
         return ConversionResult::SameFile;
-    std::istream& input = inputFile.Stream();
-    std::int64_t imageLength = 0;
-    if (const ConversionResult refused = BinImageLength(input, limitTo128k, imageLength);
+    if (const ConversionResult refused = check(inputFile.Stream());
         refused != ConversionResult::Done)
         return refused;
-
     OutputFile outputFile(outputPath);
     if (!outputFile.IsOpen())
         return ConversionResult::OutputOpenFailed;
-    const ConversionResult result = WriteCprImage(input, imageLength, outputFile.Stream());
+    const ConversionResult result = convert(inputFile.Stream(), outputFile.Stream());
     return result == ConversionResult::Done ? Finish(outputFile) : result;
+}
+
+} // namespace
+
+ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string& outputPath,
+                                 bool limitTo128k)
+{
+    std::int64_t imageLength = 0;
+    return ConvertFiles(
+        inputPath, outputPath,
+        [&](std::istream& input) { return BinImageLength(input, limitTo128k, imageLength); },
+        [&](std::istream& input, std::ostream& output) {
+            return WriteCprImage(input, imageLength, output);
+        });
 }
 
 ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string& outputPath,
                                  bool limitTo128k)
 {
-    InputFile inputFile(inputPath);
-    if (!inputFile.IsOpen())
-        return ConversionResult::InputOpenFailed;
-    if (NameSameFile(inputPath, outputPath))
-        return ConversionResult::SameFile;
-    std::istream& input = inputFile.Stream();
-    if (!InputReadable(input))
-        return ConversionResult::ReadFailed;
-
-    OutputFile outputFile(outputPath);
-    if (!outputFile.IsOpen())
-        return ConversionResult::OutputOpenFailed;
-    const ConversionResult result = WriteBinImage(input, outputFile.Stream(), limitTo128k);
-    return result == ConversionResult::Done ? Finish(outputFile) : result;
+    return ConvertFiles(inputPath, outputPath, CheckCprToBinInput,
+                        [&](std::istream& input, std::ostream& output) {
+                            return WriteBinImage(input, output, limitTo128k);
+                        });
 }
 
 ConversionResult ConvertBinToCpr(std::istream& input, std::ostream& output, bool limitTo128k)
