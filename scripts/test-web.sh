@@ -19,6 +19,6 @@ cmake --build build --target banksmith-cli -j"$jobs"
 
 # playwright-core drives the system's Chromium; it downloads no browser.
 (cd tests/web && npm ci --no-audit --no-fund)
-node --test --test-reporter=spec tests/web/module.test.mjs tests/web/page.test.mjs
+node --test tests/web/module.test.mjs tests/web/page.test.mjs
 
 bench/web.sh --smoke build/cli/banksmith-cli
