@@ -18,6 +18,20 @@ ConversionResult Finish(OutputFile& output)
 
 } // namespace
 
+const char* ConversionResultName(ConversionResult result)
+{
+    switch (result) {
+    case ConversionResult::Done: return "Done";
+    case ConversionResult::InputOpenFailed: return "InputOpenFailed";
+    case ConversionResult::OutputOpenFailed: return "OutputOpenFailed";
+    case ConversionResult::SameFile: return "SameFile";
+    case ConversionResult::ReadFailed: return "ReadFailed";
+    case ConversionResult::WriteFailed: return "WriteFailed";
+    case ConversionResult::InputTooLarge: return "InputTooLarge";
+    }
+    return "Unknown";
+}
+
 std::int64_t FileLength(std::istream& file)
 {
     const std::istream::pos_type start = file.tellg();

@@ -34,6 +34,9 @@ enum class ConversionResult {
     InputTooLarge,    // the BIN image needs a RIFF size beyond 32 bits
 };
 
+// The outcome's name as this enumeration spells it, such as "Done".
+const char* ConversionResultName(ConversionResult result);
+
 // Length of a stream opened for reading, leaving its read position as it was.
 // Returns -1 when the stream cannot be measured.
 std::int64_t FileLength(std::istream& file);

@@ -23,28 +23,6 @@ public:
     CprSummary summary_;
 };
 
-// Runs every model over the file, as info does.
-class AllModels : public CprVisitor {
-public:
-    AllModels() : models_(MakeReaderModels()) {}
-    void Header(const CprHeaderFacts& h) override
-    {
-        for (auto& m : models_)
-            m->Header(h);
-    }
-    void Chunk(const CprChunkFacts& c) override
-    {
-        for (auto& m : models_)
-            m->Chunk(c);
-    }
-    void End(const CprEndFacts& e) override
-    {
-        for (auto& m : models_)
-            m->End(e);
-    }
-    std::vector<std::unique_ptr<ReaderModel>> models_;
-};
-
 // A bank's bytes; false where a byte is unknown. Pieces must lie in the file.
 bool Materialise(const std::optional<BankContents>& bank, ByteValue fill, const std::string& file,
                  std::string& bytes)
@@ -106,14 +84,15 @@ void CheckInfo(const std::string& file)
     const CprSummary& summary = report.summary_;
 
     std::istringstream again(file);
-    AllModels all;
+    ModelGroup all(MakeReaderModels());
     WalkCpr(again, all);
-    if (summary.verdicts.size() != all.models_.size())
+    const auto& models = all.Models();
+    if (summary.verdicts.size() != models.size())
         fuzz::Fail("not one verdict per model");
-    const ReaderLoad& reference = all.models_.front()->Load();
-    for (std::size_t i = 0; i < all.models_.size(); ++i) {
+    const ReaderLoad& reference = models.front()->Load();
+    for (std::size_t i = 0; i < models.size(); ++i) {
         const ReaderVerdict& verdict = summary.verdicts[i];
-        CheckVerdict(verdict, all.models_[i]->Load(), reference, file);
+        CheckVerdict(verdict, models[i]->Load(), reference, file);
         if (verdict.result == VerdictResult::Same)
             continue;
         bool named = false;

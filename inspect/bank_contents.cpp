@@ -1,8 +1,10 @@
 #include "bank_contents.h"
 
 #include <algorithm>
+#include <cstring>
+#include <istream>
 
-#include "cartridge_image.h"
+#include "cpr_stream.h"
 
 namespace banksmith {
 
@@ -57,6 +59,22 @@ std::vector<BankPiece> BankContents::Whole(ByteValue fill) const
     if (at < kBankSize)
         whole.push_back({at, kBankSize - at, -1, fill, -1});
     return whole;
+}
+
+ConversionResult ReadBank(std::istream& file, const BankContents& bank, ByteValue fill, char* block)
+{
+    for (const BankPiece& piece : bank.Whole(fill)) {
+        if (piece.fileOffset < 0) {
+            std::memset(block + piece.at, piece.value < 0 ? 0 : piece.value, piece.length);
+            continue;
+        }
+        file.clear();
+        file.seekg(piece.fileOffset);
+        std::size_t got = 0;
+        if (ReadBytes(file, block + piece.at, piece.length, got) != ReadStatus::Full)
+            return ConversionResult::ReadFailed;
+    }
+    return ConversionResult::Done;
 }
 
 bool SameBytes(const BankContents& a, ByteValue fillA, const BankContents& b, ByteValue fillB)

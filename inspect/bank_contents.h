@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
+
+#include "cartridge_image.h"
 
 namespace banksmith {
 
@@ -36,6 +39,12 @@ public:
 private:
     std::vector<BankPiece> pieces_; // in bank order, none overlapping
 };
+
+// Reads the bank's bytes, one bank's worth, from the file it was described
+// from into `block`; gaps hold `fill`, and memory a reader never set reads as
+// zero. Done, or ReadFailed when the file no longer holds the bytes.
+ConversionResult ReadBank(std::istream& file, const BankContents& bank, ByteValue fill,
+                          char* block);
 
 // True when the two banks hold the same bytes: the same stretches of the file
 // at the same places, or runs of the same known value.

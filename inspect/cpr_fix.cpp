@@ -1,7 +1,6 @@
 #include "cpr_fix.h"
 
 #include <algorithm>
-#include <cstring>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -15,36 +14,14 @@ namespace {
 
 constexpr std::size_t kMostChangesListed = 200;
 
-// Runs the two readings that fix chooses between.
-class Readings : public CprVisitor {
-public:
-    Readings() : byId_(MakeReaderModel("by-id")), byOrder_(MakeReaderModel("by-order")) {}
-
-    void Header(const CprHeaderFacts& header) override
-    {
-        byId_->Header(header);
-        byOrder_->Header(header);
-    }
-
-    void Chunk(const CprChunkFacts& chunk) override
-    {
-        byId_->Chunk(chunk);
-        byOrder_->Chunk(chunk);
-    }
-
-    void End(const CprEndFacts& end) override
-    {
-        byId_->End(end);
-        byOrder_->End(end);
-    }
-
-    const ReaderLoad& ById() const { return byId_->Load(); }
-    const ReaderLoad& ByOrder() const { return byOrder_->Load(); }
-
-private:
-    std::unique_ptr<ReaderModel> byId_;
-    std::unique_ptr<ReaderModel> byOrder_;
-};
+// The two readings that fix chooses between, by-id first.
+ModelGroup Readings()
+{
+    std::vector<std::unique_ptr<ReaderModel>> models;
+    models.push_back(MakeReaderModel("by-id"));
+    models.push_back(MakeReaderModel("by-order"));
+    return ModelGroup(std::move(models));
+}
 
 std::int64_t BankCount(const ReaderLoad& load)
 {
@@ -185,19 +162,20 @@ Disagreement FirstDisagreement(const ReaderLoad& byId, const ReaderLoad& byOrder
 FixPlan PlanFix(std::istream& input, FixReading reading)
 {
     FixPlan plan;
-    Readings readings;
+    ModelGroup readings = Readings();
     plan.outcome = WalkCpr(input, readings);
+    const ReaderLoad& byId = readings.Models()[0]->Load();
+    const ReaderLoad& byOrder = readings.Models()[1]->Load();
     if (plan.outcome != ConversionResult::Done)
         return plan;
 
-    const bool agree = SameBanks(readings.ById(), readings.ByOrder());
+    const bool agree = SameBanks(byId, byOrder);
     const FixReading chosen =
         reading == FixReading::Unchosen && agree ? FixReading::ByOrder : reading;
-    plan.kept = chosen == FixReading::ById ? readings.ById() : readings.ByOrder();
+    plan.kept = chosen == FixReading::ById ? byId : byOrder;
     plan.bankCount = BankCount(plan.kept);
 
-    const Disagreement disagreement =
-        agree ? Disagreement{} : FirstDisagreement(readings.ById(), readings.ByOrder());
+    const Disagreement disagreement = agree ? Disagreement{} : FirstDisagreement(byId, byOrder);
     input.clear();
     input.seekg(0);
     ChangeList changes(plan.kept, chosen, {disagreement.byOrderChunk, disagreement.byIdChunk});
@@ -229,19 +207,10 @@ ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream
     const BankContents empty;
     for (std::int64_t bank = 0; bank < plan.bankCount; ++bank) {
         const auto& contents = plan.kept.banks[static_cast<std::size_t>(bank)];
-        for (const BankPiece& piece : (contents ? *contents : empty).Whole(0)) {
-            if (piece.fileOffset < 0) {
-                std::memset(block + piece.at, piece.value < 0 ? 0 : piece.value, piece.length);
-                continue;
-            }
-            input.clear();
-            input.seekg(piece.fileOffset);
-            std::size_t got = 0;
-            // The planning walk read these bytes: a file that no longer
-            // holds them changed under us.
-            if (ReadBytes(input, block + piece.at, piece.length, got) != ReadStatus::Full)
-                return ConversionResult::ReadFailed;
-        }
+        // The planning walk read these bytes: a file that no longer holds
+        // them changed under us.
+        if (ReadBank(input, contents ? *contents : empty, 0, block) != ConversionResult::Done)
+            return ConversionResult::ReadFailed;
         if (!WriteCprChunk(output, bank, block, CPR_BLOCK_SIZE))
             return ConversionResult::WriteFailed;
     }

@@ -191,8 +191,7 @@ public:
     {
         headerBytes_ = header.bytes;
         CheckHeader(header, tally_);
-        for (const auto& model : models_)
-            model->Header(header);
+        models_.Header(header);
         report_.Header(header);
     }
 
@@ -208,8 +207,7 @@ public:
         chunk.crc32 = chunkCrc_.Value();
         chunkCrc_ = Crc32();
         CheckChunk(chunk, tally_);
-        for (const auto& model : models_)
-            model->Chunk(chunk);
+        models_.Chunk(chunk);
         report_.Chunk(chunk);
 
         ++summary_.chunkCount;
@@ -231,10 +229,10 @@ public:
         if (dataChunks_ > kMaxChunks)
             tally_.Note(CprWarning::TooManyChunks,
                         "the file has " + std::to_string(dataChunks_) + " chunks that hold data");
-        for (const auto& model : models_) {
-            model->End(end);
-            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), models_.front()->Load()));
-        }
+        models_.End(end);
+        const ReaderLoad& reference = models_.Models().front()->Load();
+        for (const auto& model : models_.Models())
+            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference));
         tally_.Split(summary_.verdicts, summary_);
         summary_.image = image_.Hashes();
         summary_.known =
@@ -246,7 +244,7 @@ public:
 
 private:
     CprReport& report_;
-    std::vector<std::unique_ptr<ReaderModel>> models_;
+    ModelGroup models_;
     FindingTally tally_;
     CprSummary summary_;
     std::uint64_t declaredTotal_ = 0;

@@ -224,6 +224,24 @@ std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels()
     return models;
 }
 
+void ModelGroup::Header(const CprHeaderFacts& header)
+{
+    for (const auto& model : models_)
+        model->Header(header);
+}
+
+void ModelGroup::Chunk(const CprChunkFacts& chunk)
+{
+    for (const auto& model : models_)
+        model->Chunk(chunk);
+}
+
+void ModelGroup::End(const CprEndFacts& end)
+{
+    for (const auto& model : models_)
+        model->End(end);
+}
+
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id)
 {
     std::vector<std::unique_ptr<ReaderModel>> models = MakeReaderModels();

@@ -92,6 +92,24 @@ private:
 // Every model, cpr2bin's first: the reading the others are judged against.
 std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels();
 
+// Models run side by side over one walk.
+class ModelGroup : public CprVisitor {
+public:
+    explicit ModelGroup(std::vector<std::unique_ptr<ReaderModel>> models)
+        : models_(std::move(models))
+    {
+    }
+
+    void Header(const CprHeaderFacts& header) override;
+    void Chunk(const CprChunkFacts& chunk) override;
+    void End(const CprEndFacts& end) override;
+
+    const std::vector<std::unique_ptr<ReaderModel>>& Models() const { return models_; }
+
+private:
+    std::vector<std::unique_ptr<ReaderModel>> models_;
+};
+
 // One model by its id; null for an id no model has.
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id);
 

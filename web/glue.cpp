@@ -128,16 +128,7 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_info(const char* input, std::size_t size)
 // The outcome's name, as the core's enumeration spells it.
 EMSCRIPTEN_KEEPALIVE const char* banksmith_outcome_name(int outcome)
 {
-    switch (static_cast<ConversionResult>(outcome)) {
-    case ConversionResult::Done: return "Done";
-    case ConversionResult::InputOpenFailed: return "InputOpenFailed";
-    case ConversionResult::OutputOpenFailed: return "OutputOpenFailed";
-    case ConversionResult::SameFile: return "SameFile";
-    case ConversionResult::ReadFailed: return "ReadFailed";
-    case ConversionResult::WriteFailed: return "WriteFailed";
-    case ConversionResult::InputTooLarge: return "InputTooLarge";
-    }
-    return "Unknown";
+    return banksmith::ConversionResultName(static_cast<ConversionResult>(outcome));
 }
 
 // The dialog program's warning for the outcome, or null for Done.

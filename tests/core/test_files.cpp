@@ -9,10 +9,7 @@ namespace banksmith {
 
 void PrintTo(ConversionResult result, std::ostream* os)
 {
-    static const char* const names[] = {"Done",         "InputOpenFailed", "OutputOpenFailed",
-                                        "SameFile",     "ReadFailed",      "WriteFailed",
-                                        "InputTooLarge"};
-    *os << names[static_cast<int>(result)];
+    *os << ConversionResultName(result);
 }
 
 } // namespace banksmith

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <string>
 
 #include "file_streams.h"
 #include "reader_models.h"
@@ -18,8 +17,6 @@ int main(int argc, char** argv)
         return 2;
     }
     InputFile input(argv[1]);
-    std::ifstream bytes(argv[1], std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
     std::unique_ptr<ReaderModel> mame = MakeReaderModel("mame");
     if (!input.IsOpen() || WalkCpr(input.Stream(), *mame) != ConversionResult::Done)
         return 3;
@@ -30,13 +27,12 @@ int main(int argc, char** argv)
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     const BankContents empty;
+    char block[CPR_BLOCK_SIZE];
     for (const auto& bank : load.banks) {
-        for (const BankPiece& piece : (bank ? *bank : empty).Whole(load.fill)) {
-            if (piece.fileOffset >= 0)
-                out << file.substr(static_cast<std::size_t>(piece.fileOffset), piece.length);
-            else
-                out << std::string(piece.length, static_cast<char>(piece.value));
-        }
+        if (ReadBank(input.Stream(), bank ? *bank : empty, load.fill, block) !=
+            ConversionResult::Done)
+            return 3;
+        out.write(block, sizeof block);
     }
     std::puts("loads");
     return out.flush() ? 0 : 1;
