@@ -1,10 +1,31 @@
-# Sourced: a Wine prefix of the project's own, made on first use, with a
-# virtual desktop (no window manager needed, exit codes kept) and no crash
-# debugger (a crashing program ends instead of hanging).
-: "${BANKSMITH_WINEPREFIX:=${XDG_CACHE_HOME:-$HOME/.cache}/banksmith/wineprefix}"
-export WINEPREFIX="$BANKSMITH_WINEPREFIX"
+# Sourced: Wine for one Windows architecture, in a prefix of the project's
+# own, made on first use, with a virtual desktop (no window manager needed,
+# exit codes kept) and no crash debugger (a crashing program ends instead of
+# hanging).
+#
+#   banksmith_wine_env win32|win64   sets WINEPREFIX, WINELOADER, banksmith_wine
+#   banksmith_wine_prefix            makes the prefix if it is not ready
+#   banksmith_windows_arch           prints the build this machine can run
+#
+# The two architectures need prefixes of their own: Wine refuses a prefix of
+# the other kind. BANKSMITH_WINEPREFIX names it; by default it is in the
+# user's cache folder.
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
+banksmith_wine_env() {
+  banksmith_wine_arch=$1
+  export WINEPREFIX="${BANKSMITH_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/banksmith/wineprefix-$1}"
+  if [ "$1" = win64 ]; then
+    # Debian's `wine` starts the 32-bit loader whenever wine32 is installed,
+    # even for a 64-bit program, so the 64-bit loader is called by name.
+    export WINELOADER=/usr/lib/wine/wine64
+    banksmith_wine=/usr/lib/wine/wine64
+  else
+    unset WINELOADER
+    banksmith_wine=wine
+  fi
+}
 
 banksmith_wine_prefix() {
   [ -f "$WINEPREFIX/.banksmith-ready" ] && return 0
@@ -13,11 +34,11 @@ banksmith_wine_prefix() {
     flock 9
     [ -f "$WINEPREFIX/.banksmith-ready" ] && exit 0
     rm -rf "$WINEPREFIX"
-    WINEARCH=win32 timeout -k 5 120 wineboot -i >/dev/null 2>&1 || true
+    WINEARCH=$banksmith_wine_arch timeout -k 5 120 "$banksmith_wine" wineboot -i >/dev/null 2>&1 || true
     local reg
     reg=$(mktemp --suffix=.reg)
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1024x768"\r\n' >"$reg"
-    timeout -k 5 60 wine regedit /S "$reg" >/dev/null 2>&1
+    timeout -k 5 60 "$banksmith_wine" regedit /S "$reg" >/dev/null 2>&1
     rm -f "$reg"
     # Wine from Debian does not find the fonts of fonts-wine by itself; without
     # Tahoma and Marlett dialogs fall back to other fonts and caption buttons
@@ -26,4 +47,18 @@ banksmith_wine_prefix() {
     timeout -k 5 30 wineserver -w || true
     touch "$WINEPREFIX/.banksmith-ready"
   ) 9>"$WINEPREFIX.lock"
+}
+
+# i686, the shipped build, where the kernel runs 32-bit programs and 32-bit
+# Wine is installed; x86_64 elsewhere. The reason goes to stderr.
+banksmith_windows_arch() {
+  local here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  if ! bash "$here/kernel-runs-i386.sh"; then
+    echo "x86_64"; echo "this kernel runs no 32-bit program" >&2
+  elif [ ! -x /usr/lib/wine/wine ]; then
+    echo "x86_64"; echo "32-bit Wine (wine32:i386) is not installed" >&2
+  else
+    echo "i686"; echo "this kernel runs 32-bit programs" >&2
+  fi
 }

@@ -9,7 +9,12 @@
 #define PROBE_MESSAGE_NAME "BanksmithTestProbe"
 #define PROBE_MAPPING_NAME "BanksmithTestProbeShared"
 #define PROBE_ANSWERED_EVENT_NAME "BanksmithTestProbeAnswered"
+// A stdcall export carries the size of its arguments on 32 bits only.
+#ifdef _WIN64
+#define PROBE_HOOK_PROC "ProbeGetMessage"
+#else
 #define PROBE_HOOK_PROC "ProbeGetMessage@12"
+#endif
 
 enum ProbeQuestion : LONG {
     kProbeSystemMenu = 1,     // the last two items of window's system menu
