@@ -1,6 +1,7 @@
 # Packages made by CPack: on Linux a .deb of banksmith-cli with its man page,
-# for Windows a zip of the programs and the README. The core's library and
-# headers are installed by `cmake --install` but belong to neither package.
+# for Windows a zip of the 32-bit programs, the 64-bit ones in x64/ and the
+# README. The core's library and headers are installed by `cmake --install`
+# but belong to neither package.
 #
 # Components: cli (banksmith-cli), man (its man page), docs (the README) and,
 # in the Windows build, app (Banksmith.exe).
@@ -17,10 +18,23 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT docs)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL cli app docs)
-  set(CPACK_PACKAGE_FILE_NAME banksmith-${PROJECT_VERSION}-win32)
-  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The zip is put together from build folders: this one's programs and the
+  # README at its top, and those of an x86-64 build beside them in x64/.
+  set(BANKSMITH_X64_BUILD "" CACHE PATH
+      "An x86-64 MinGW build folder whose programs the zip carries in x64/")
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};Banksmith;app;/"
+    "${CMAKE_BINARY_DIR};Banksmith;cli;/"
+    "${CMAKE_BINARY_DIR};Banksmith;docs;/")
+  if(BANKSMITH_X64_BUILD)
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
+      "${BANKSMITH_X64_BUILD};Banksmith;app;/x64"
+      "${BANKSMITH_X64_BUILD};Banksmith;cli;/x64")
+    set(CPACK_PACKAGE_FILE_NAME banksmith-${PROJECT_VERSION}-windows)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME banksmith-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/banksmith-cli COMPONENT docs)

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Makes the packages from the test builds and checks what they hold.
+# Makes the packages from the test builds and checks what they hold: the .deb
+# from the native build, the Windows zip from the i686 build with the x86-64
+# build's programs in x64/, each program read back by the native checker of
+# Windows executables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for dir in build build-win; do
+root=$PWD
+for dir in build build-win build-win64; do
   [ -f "$dir/CPackConfig.cmake" ] || { echo "no $dir: run the build stages first"; exit 1; }
 done
 
 rm -f build/*.deb build-win/*.zip
 (cd build && cpack >/dev/null)
+cmake -S . -B build-win -DBANKSMITH_X64_BUILD="$root/build-win64" >/dev/null
 (cd build-win && cpack >/dev/null)
 
 expect() { # listing file pattern...
@@ -18,6 +23,16 @@ expect() { # listing file pattern...
 }
 dpkg-deb -c build/*.deb >build/deb-contents.txt
 expect build/deb-contents.txt 'usr/bin/banksmith-cli$' 'man1/banksmith-cli\.1' 'README\.md'
-unzip -l build-win/*.zip >build-win/zip-contents.txt
-expect build-win/zip-contents.txt 'banksmith-cli\.exe' 'Banksmith\.exe' 'README\.md'
-echo "packages: $(basename build/*.deb) $(basename build-win/*.zip)"
+
+zip=$(echo build-win/banksmith-*-windows.zip)
+unzip -l "$zip" >build-win/zip-contents.txt
+top=$(basename "$zip" .zip)
+expect build-win/zip-contents.txt " $top/Banksmith\.exe$" " $top/banksmith-cli\.exe$" \
+  " $top/README\.md$" " $top/x64/Banksmith\.exe$" " $top/x64/banksmith-cli\.exe$"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q "$zip" -d "$unpacked"
+check=build/tests/app/windows_binaries_check
+$check --gtest_brief=1 i686 "$unpacked/$top/Banksmith.exe" "$unpacked/$top/banksmith-cli.exe"
+$check --gtest_brief=1 x86_64 "$unpacked/$top/x64/Banksmith.exe" "$unpacked/$top/x64/banksmith-cli.exe"
+echo "packages: $(basename build/*.deb) $(basename "$zip")"

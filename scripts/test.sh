@@ -54,23 +54,53 @@ start_display() {
   timeout 10 xdpyinfo >/dev/null
 }
 
+wine_prefixes=()
 cleanup() {
-  if [ -n "${BANKSMITH_WINEPREFIX:-}" ] && [ -d "$BANKSMITH_WINEPREFIX" ]; then
-    WINEPREFIX=$BANKSMITH_WINEPREFIX wineserver -k 2>/dev/null || true
-  fi
+  local prefix
+  for prefix in "${wine_prefixes[@]}"; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  done
   if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
+# A MinGW build with warnings as errors, its programs also checked by the
+# native build's reader of Windows executables.
+windows_build() { # folder toolchain [targets...]
+  local dir=$1 toolchain=$2; shift 2
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain.cmake" -DBANKSMITH_WERROR=ON \
+    -DBANKSMITH_BINARIES_CHECK="$root/build/tests/app/windows_binaries_check" >/dev/null &&
+    cmake --build "$dir" -j"$jobs" "${targets[@]}"
+}
+
+# A build's whole suite under Wine, in a prefix of the build's own.
+windows_suite() { # folder
+  start_display &&
+    export BANKSMITH_WINEPREFIX="$root/$1/wineprefix" &&
+    wine_prefixes+=("$BANKSMITH_WINEPREFIX") &&
+    ctest_all "$1" --timeout 900
+}
+
+# Both Windows builds are made on every machine. The x86-64 one runs its
+# whole suite under 64-bit Wine. The i686 one, the programs Banksmith ships,
+# runs its suite under 32-bit Wine where this machine can run it; elsewhere
+# only its programs are built, and they are checked without running them:
+# headers, imports and resources read by a native program.
 windows() {
-  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DBANKSMITH_WERROR=ON >/dev/null &&
-    cmake --build build-win -j"$jobs" &&
-    start_display &&
-    export BANKSMITH_WINEPREFIX="$root/build-win/wineprefix" &&
-    . scripts/wine-env.sh &&
-    banksmith_wine_prefix &&
-    ctest_all build-win --timeout 900
+  local ok=0
+  . scripts/wine-env.sh && banksmith_pick_windows_arch
+  windows_build build-win64 mingw-x86_64 && windows_suite build-win64 || ok=1
+  if [ "$banksmith_arch" = i686 ]; then
+    windows_build build-win mingw-i686 && windows_suite build-win || ok=1
+    echo "Windows tests ran for: x86-64 (64-bit Wine) and i686 (32-bit Wine)"
+  else
+    windows_build build-win mingw-i686 Banksmith banksmith-cli &&
+      ctest_all build-win -R '^app_binaries_check$' || ok=1
+    echo "Windows tests ran for: x86-64 (64-bit Wine); i686 built and checked without running it ($banksmith_arch_reason)"
+  fi
+  return $ok
 }
 
 stage "native build and tests (g++)" native

@@ -5,7 +5,7 @@
 #
 #   banksmith_wine_env win32|win64   sets WINEPREFIX, WINELOADER, banksmith_wine
 #   banksmith_wine_prefix            makes the prefix if it is not ready
-#   banksmith_windows_arch           prints the build this machine can run
+#   banksmith_pick_windows_arch      the build this machine can run, and why
 #
 # The two architectures need prefixes of their own: Wine refuses a prefix of
 # the other kind. BANKSMITH_WINEPREFIX names it; by default it is in the
@@ -49,16 +49,19 @@ banksmith_wine_prefix() {
   ) 9>"$WINEPREFIX.lock"
 }
 
-# i686, the shipped build, where the kernel runs 32-bit programs and 32-bit
-# Wine is installed; x86_64 elsewhere. The reason goes to stderr.
-banksmith_windows_arch() {
+# Sets banksmith_arch to the Windows build this machine can run, and
+# banksmith_arch_reason to why: i686, the shipped build, where the kernel runs
+# 32-bit programs and 32-bit Wine is installed; x86_64 elsewhere.
+banksmith_pick_windows_arch() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  banksmith_arch=x86_64
   if ! bash "$here/kernel-runs-i386.sh"; then
-    echo "x86_64"; echo "this kernel runs no 32-bit program" >&2
+    banksmith_arch_reason="this kernel runs no 32-bit program"
   elif [ ! -x /usr/lib/wine/wine ]; then
-    echo "x86_64"; echo "32-bit Wine (wine32:i386) is not installed" >&2
+    banksmith_arch_reason="32-bit Wine (wine32:i386) is not installed"
   else
-    echo "i686"; echo "this kernel runs 32-bit programs" >&2
+    banksmith_arch=i686
+    banksmith_arch_reason="this kernel runs 32-bit programs"
   fi
 }

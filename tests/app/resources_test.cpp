@@ -1,6 +1,6 @@
-// Reads the resources back from the built Banksmith.exe, field by field.
-#include <windows.h>
-
+// Reads the resources back from the built Banksmith.exe, field by field, from
+// the file itself: the same checks serve every architecture, whether or not
+// this machine can run it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,24 +12,31 @@
 #include "framework_ids.h"
 #include "resource.h"
 #include "version.h"
+#include "windows_binaries.h"
 
 namespace {
 
-constexpr WORD kSpanishModern = 0x0C0A;
+// The values of the Win32 constants the templates and blocks hold.
+namespace win {
+constexpr unsigned kIcon = 3, kDialog = 5, kString = 6, kGroupIcon = 14, kVersion = 16, kManifest = 24;
+constexpr unsigned kProcessManifestId = 1, kVersionInfoId = 1;
+constexpr std::uint32_t kPopup = 0x80000000, kChild = 0x40000000, kVisible = 0x10000000;
+constexpr std::uint32_t kCaption = 0x00C00000, kSysMenu = 0x00080000, kGroup = 0x00020000, kTabStop = 0x00010000;
+constexpr std::uint32_t kModalFrame = 0x80, kSetFont = 0x40, kFixedSys = 0x08;
+constexpr std::uint32_t kAppWindowEx = 0x00040000;
+constexpr std::uint32_t kPushButton = 0, kDefPushButton = 1, kAutoCheckBox = 3;
+constexpr std::uint32_t kStaticLeft = 0, kStaticIcon = 3, kStaticNoPrefix = 0x80;
+constexpr int kIdOk = 1;
+constexpr std::uint8_t kDefaultCharset = 1;
+constexpr std::uint32_t kOsWindows32 = 4, kFileTypeApp = 1;
+}  // namespace win
 
-HMODULE Program()
-{
-    static HMODULE module = LoadLibraryExA(BANKSMITH_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return module;
-}
+constexpr std::uint16_t kSpanishModern = 0x0C0A;
 
-std::vector<std::uint8_t> Resource(LPCSTR type, LPCSTR name)
+std::vector<std::uint8_t> Resource(unsigned type, unsigned name)
 {
-    HRSRC found = FindResourceExA(Program(), type, name, kSpanishModern);
-    if (found == nullptr)
-        return {};
-    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(Program(), found)));
-    return std::vector<std::uint8_t>(data, data + SizeofResource(Program(), found));
+    const pe::Resource* found = pe::Find(binaries::App(), type, name, kSpanishModern);
+    return found != nullptr ? found->bytes : std::vector<std::uint8_t>{};
 }
 
 // Little-endian reader over one resource.
@@ -75,56 +82,23 @@ private:
     std::size_t pos_ = 0;
 };
 
-TEST(Resources, ProgramLoads)
-{
-    ASSERT_NE(Program(), nullptr) << "cannot load " << BANKSMITH_EXE;
-}
-
-struct FoundResources {
-    std::set<std::string> types;
-    std::vector<std::string> otherLanguages;
-};
-
-std::string ResourceName(LPCSTR name)
-{
-    return IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<std::uintptr_t>(name)) : name;
-}
-
-BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR type, LPCSTR name, WORD language, LONG_PTR param)
-{
-    auto* found = reinterpret_cast<FoundResources*>(param);
-    found->types.insert(ResourceName(type));
-    if (language != kSpanishModern)
-        found->otherLanguages.push_back(ResourceName(type) + "/" + ResourceName(name) + " " +
-                                        std::to_string(language));
-    return TRUE;
-}
-
-BOOL CALLBACK CollectName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param)
-{
-    EnumResourceLanguagesA(module, type, name, CollectLanguage, param);
-    return TRUE;
-}
-
-BOOL CALLBACK CollectType(HMODULE module, LPSTR type, LONG_PTR param)
-{
-    EnumResourceNamesA(module, type, CollectName, param);
-    return TRUE;
-}
-
 // Every resource of every type is Spanish (modern sort).
 TEST(Resources, EveryResourceIsSpanishModern)
 {
-    FoundResources found;
-    ASSERT_TRUE(EnumResourceTypesA(Program(), CollectType, reinterpret_cast<LONG_PTR>(&found)));
-    EXPECT_TRUE(found.otherLanguages.empty()) << found.otherLanguages.front();
+    const std::vector<pe::Resource>& resources = binaries::App().resources;
+    ASSERT_FALSE(resources.empty()) << binaries::LoadError(binaries::Named().app);
+    std::set<std::string> types;
+    for (const pe::Resource& resource : resources) {
+        types.insert(resource.type);
+        EXPECT_EQ(resource.language, kSpanishModern) << resource.type << "/" << resource.name;
+    }
     // icon, string table, dialogs, version, group icon, manifest
-    EXPECT_EQ(found.types, (std::set<std::string>{"3", "6", "5", "16", "14", "24"}));
+    EXPECT_EQ(types, (std::set<std::string>{"3", "6", "5", "16", "14", "24"}));
 }
 
 TEST(Resources, IconIsOneImageOf32By32At32Bits)
 {
-    const auto group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEA(IDR_MAINFRAME));
+    const auto group = Resource(win::kGroupIcon, IDR_MAINFRAME);
     ASSERT_EQ(group.size(), 6u + 14u);
     Reader dir(group);
     EXPECT_EQ(dir.Word(), 0);  // reserved
@@ -137,9 +111,9 @@ TEST(Resources, IconIsOneImageOf32By32At32Bits)
     EXPECT_EQ(dir.Word(), 1);   // planes
     EXPECT_EQ(dir.Word(), 32);  // bits per pixel
     EXPECT_EQ(dir.Dword(), 4264u);
-    const WORD imageId = dir.Word();
+    const unsigned imageId = dir.Word();
 
-    const auto image = Resource(RT_ICON, MAKEINTRESOURCEA(imageId));
+    const auto image = Resource(win::kIcon, imageId);
     ASSERT_EQ(image.size(), 4264u);
     Reader header(image);
     EXPECT_EQ(header.Dword(), 40u);  // BITMAPINFOHEADER
@@ -150,17 +124,17 @@ TEST(Resources, IconIsOneImageOf32By32At32Bits)
 }
 
 // The entries of the string table: index in its block of 16 and text.
-std::vector<std::string> StringBlock(UINT firstId)
+std::vector<std::string> StringBlock(unsigned firstId)
 {
-    const auto block = Resource(RT_STRING, MAKEINTRESOURCEA(firstId / 16 + 1));
+    const auto block = Resource(win::kString, firstId / 16 + 1);
     std::vector<std::string> strings;
     if (block.empty())
         return strings;
     Reader reader(block);
     for (int i = 0; i < 16; ++i) {
-        const WORD length = reader.Word();
+        const std::uint16_t length = reader.Word();
         std::string text;
-        for (WORD c = 0; c < length; ++c)
+        for (std::uint16_t c = 0; c < length; ++c)
             text += static_cast<char>(reader.Word());
         strings.push_back(text);
     }
@@ -171,7 +145,7 @@ TEST(Resources, StringTableHoldsTheAboutItemAndTheHelpFailure)
 {
     const auto aboutBlock = StringBlock(IDS_ABOUTBOX);
     ASSERT_EQ(aboutBlock.size(), 16u);
-    for (UINT i = 0; i < 16; ++i)
+    for (unsigned i = 0; i < 16; ++i)
         EXPECT_EQ(aboutBlock[i], i == IDS_ABOUTBOX % 16 ? "&Acerca de Banksmith..." : "") << i;
 
     const auto helpBlock = StringBlock(AFX_IDP_FAILED_TO_LAUNCH_HELP);
@@ -179,8 +153,8 @@ TEST(Resources, StringTableHoldsTheAboutItemAndTheHelpFailure)
     EXPECT_EQ(helpBlock[AFX_IDP_FAILED_TO_LAUNCH_HELP % 16], "Failed to launch help.");
 
     // No application title (0xE000): the name comes from the executable.
-    char text[64];
-    EXPECT_EQ(LoadStringA(Program(), 0xE000, text, sizeof text), 0);
+    const auto titleBlock = StringBlock(0xE000);
+    EXPECT_TRUE(titleBlock.empty() || titleBlock[0].empty());
 }
 
 struct ControlTemplate {
@@ -188,15 +162,15 @@ struct ControlTemplate {
     int id;
     std::string text;
     short x, y, cx, cy;
-    DWORD style;
+    std::uint32_t style;
 };
 
 struct DialogTemplate {
-    DWORD helpId, exStyle, style;
+    std::uint32_t helpId, exStyle, style;
     short x, y, cx, cy;
     std::string menu, windowClass, caption;
-    WORD pointSize, weight;
-    BYTE italic, charset;
+    std::uint16_t pointSize, weight;
+    std::uint8_t italic, charset;
     std::string typeface;
     std::vector<ControlTemplate> controls;
 };
@@ -209,7 +183,7 @@ bool ReadDialog(const std::vector<std::uint8_t>& bytes, DialogTemplate& dialog)
     dialog.helpId = reader.Dword();
     dialog.exStyle = reader.Dword();
     dialog.style = reader.Dword();
-    const WORD count = reader.Word();
+    const std::uint16_t count = reader.Word();
     dialog.x = reader.Short();
     dialog.y = reader.Short();
     dialog.cx = reader.Short();
@@ -217,14 +191,14 @@ bool ReadDialog(const std::vector<std::uint8_t>& bytes, DialogTemplate& dialog)
     dialog.menu = reader.NameOrOrdinal();
     dialog.windowClass = reader.NameOrOrdinal();
     dialog.caption = reader.Text();
-    if (dialog.style & DS_SETFONT) {
+    if (dialog.style & win::kSetFont) {
         dialog.pointSize = reader.Word();
         dialog.weight = reader.Word();
         dialog.italic = reader.Byte();
         dialog.charset = reader.Byte();
         dialog.typeface = reader.Text();
     }
-    for (WORD i = 0; i < count; ++i) {
+    for (std::uint16_t i = 0; i < count; ++i) {
         reader.AlignDword();
         ControlTemplate control;
         EXPECT_EQ(reader.Dword(), 0u) << "help id of control " << i;
@@ -260,8 +234,9 @@ void ExpectControls(const std::vector<ControlTemplate>& actual,
     }
 }
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS;
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kDialogStyle =
+    win::kPopup | win::kCaption | win::kSysMenu | win::kModalFrame | win::kSetFont | win::kFixedSys;
+constexpr std::uint32_t kShown = win::kChild | win::kVisible;
 const std::string kButton = "#128";  // 0x0080
 const std::string kStatic = "#130";  // 0x0082
 
@@ -270,7 +245,7 @@ void ExpectFont(const DialogTemplate& dialog)
     EXPECT_EQ(dialog.pointSize, 8);
     EXPECT_EQ(dialog.weight, 0);
     EXPECT_EQ(dialog.italic, 0);
-    EXPECT_EQ(dialog.charset, DEFAULT_CHARSET);
+    EXPECT_EQ(dialog.charset, win::kDefaultCharset);
     EXPECT_EQ(dialog.typeface, "MS Shell Dlg");
     EXPECT_EQ(dialog.menu, "");
     EXPECT_EQ(dialog.windowClass, "");
@@ -280,9 +255,9 @@ void ExpectFont(const DialogTemplate& dialog)
 TEST(Resources, MainDialogTemplate)
 {
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialog(Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_CONVERTER_DIALOG)), dialog));
-    EXPECT_EQ(dialog.style, kDialogStyle | WS_VISIBLE) << std::hex << dialog.style;
-    EXPECT_EQ(dialog.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
+    ASSERT_TRUE(ReadDialog(Resource(win::kDialog, IDD_CONVERTER_DIALOG), dialog));
+    EXPECT_EQ(dialog.style, kDialogStyle | win::kVisible) << std::hex << dialog.style;
+    EXPECT_EQ(dialog.exStyle, win::kAppWindowEx);
     EXPECT_EQ(dialog.x, 0);
     EXPECT_EQ(dialog.y, 0);
     EXPECT_EQ(dialog.cx, 173);
@@ -292,19 +267,19 @@ TEST(Resources, MainDialogTemplate)
     ExpectFont(dialog);
     ExpectControls(dialog.controls,
                    {
-                       {kButton, IDOK, "Exit", 116, 60, 50, 14, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
-                       {kButton, IDC_BIN_TO_CPR, "BIN TO CPR", 30, 10, 50, 14, kShown | WS_TABSTOP | BS_PUSHBUTTON},
-                       {kButton, IDC_CPR_TO_BIN, "CPR TO BIN", 93, 10, 50, 14, kShown | WS_TABSTOP | BS_PUSHBUTTON},
-                       {kButton, IDC_ABOUT, "About", 62, 60, 50, 14, kShown | WS_TABSTOP | BS_PUSHBUTTON},
+                       {kButton, win::kIdOk, "Exit", 116, 60, 50, 14, kShown | win::kTabStop | win::kDefPushButton},
+                       {kButton, IDC_BIN_TO_CPR, "BIN TO CPR", 30, 10, 50, 14, kShown | win::kTabStop | win::kPushButton},
+                       {kButton, IDC_CPR_TO_BIN, "CPR TO BIN", 93, 10, 50, 14, kShown | win::kTabStop | win::kPushButton},
+                       {kButton, IDC_ABOUT, "About", 62, 60, 50, 14, kShown | win::kTabStop | win::kPushButton},
                        {kButton, IDC_LIMIT_128K, "Limit output to 128k", 47, 32, 79, 10,
-                        kShown | WS_TABSTOP | BS_AUTOCHECKBOX},
+                        kShown | win::kTabStop | win::kAutoCheckBox},
                    });
 }
 
 TEST(Resources, AboutBoxTemplate)
 {
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialog(Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_ABOUTBOX)), dialog));
+    ASSERT_TRUE(ReadDialog(Resource(win::kDialog, IDD_ABOUTBOX), dialog));
     EXPECT_EQ(dialog.style, kDialogStyle) << std::hex << dialog.style;
     EXPECT_EQ(dialog.exStyle, 0u);
     EXPECT_EQ(dialog.x, 0);
@@ -317,18 +292,18 @@ TEST(Resources, AboutBoxTemplate)
     EXPECT_FALSE(dialog.controls[2].text.empty()) << "copyright line";
     ExpectControls(dialog.controls,
                    {
-                       {kStatic, IDC_STATIC, "#128", 11, 17, 20, 20, kShown | SS_ICON},
+                       {kStatic, IDC_STATIC, "#128", 11, 17, 20, 20, kShown | win::kStaticIcon},
                        {kStatic, IDC_STATIC, "Banksmith Version 1.0", 40, 10, 119, 8,
-                        kShown | WS_GROUP | SS_LEFT | SS_NOPREFIX},
-                       {kStatic, IDC_STATIC, dialog.controls[2].text, 40, 28, 188, 8, kShown | WS_GROUP | SS_LEFT},
-                       {kButton, IDOK, "Aceptar", 178, 7, 50, 16, kShown | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+                        kShown | win::kGroup | win::kStaticLeft | win::kStaticNoPrefix},
+                       {kStatic, IDC_STATIC, dialog.controls[2].text, 40, 28, 188, 8, kShown | win::kGroup | win::kStaticLeft},
+                       {kButton, win::kIdOk, "Aceptar", 178, 7, 50, 16, kShown | win::kGroup | win::kTabStop | win::kDefPushButton},
                    });
 }
 
 // One node of a version resource: key, value and children.
 struct VersionNode {
     std::string key;
-    WORD type = 0;
+    std::uint16_t type = 0;
     std::vector<std::uint8_t> value;
     std::vector<VersionNode> children;
 };
@@ -338,8 +313,8 @@ VersionNode ReadVersionNode(const std::vector<std::uint8_t>& bytes, std::size_t 
     Reader reader(bytes);
     reader.Seek(start);
     VersionNode node;
-    const WORD length = reader.Word();
-    const WORD valueLength = reader.Word();
+    const std::uint16_t length = reader.Word();
+    const std::uint16_t valueLength = reader.Word();
     node.type = reader.Word();
     node.key = reader.Text();
     reader.AlignDword();
@@ -352,7 +327,7 @@ VersionNode ReadVersionNode(const std::vector<std::uint8_t>& bytes, std::size_t 
         node.children.push_back(ReadVersionNode(bytes, reader.Pos()));
         Reader child(bytes);
         child.Seek(reader.Pos());
-        const WORD childLength = child.Word();
+        const std::uint16_t childLength = child.Word();
         if (childLength == 0)
             break;
         reader.Seek((reader.Pos() + childLength + 3) & ~std::size_t{3});
@@ -374,25 +349,24 @@ std::string TextValue(const VersionNode& node)
 
 TEST(Resources, VersionBlock)
 {
-    const auto bytes = Resource(RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO));
+    const auto bytes = Resource(win::kVersion, win::kVersionInfoId);
     ASSERT_FALSE(bytes.empty());
     const VersionNode root = ReadVersionNode(bytes, 0);
     EXPECT_EQ(root.key, "VS_VERSION_INFO");
-    ASSERT_EQ(root.value.size(), sizeof(VS_FIXEDFILEINFO));
-    VS_FIXEDFILEINFO fixed;
-    std::memcpy(&fixed, root.value.data(), sizeof fixed);
-    EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwProductVersionLS, 0x00000001u);
-    EXPECT_EQ(fixed.dwFileFlagsMask, 0x3Fu);
-    EXPECT_EQ(fixed.dwFileFlags, 0u);
-    EXPECT_EQ(fixed.dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
-    EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_APP));
-    EXPECT_EQ(fixed.dwFileSubtype, 0u);
-    EXPECT_EQ(fixed.dwFileDateMS, 0u);
-    EXPECT_EQ(fixed.dwFileDateLS, 0u);
+    // VS_FIXEDFILEINFO: thirteen double words.
+    ASSERT_EQ(root.value.size(), 13u * 4u);
+    Reader fixed(root.value);
+    const std::vector<std::uint32_t> expectedFixed = {
+        0xFEEF04BD,                // signature
+        0x00010000,                // structure version
+        0x00010000, 0x00000001,    // file version 1.0.0.1
+        0x00010000, 0x00000001,    // product version
+        0x3F, 0,                   // flags mask, flags
+        win::kOsWindows32, win::kFileTypeApp, 0,
+        0, 0,                      // date
+    };
+    for (std::size_t i = 0; i < expectedFixed.size(); ++i)
+        EXPECT_EQ(fixed.Dword(), expectedFixed[i]) << "double word " << i;
 
     ASSERT_EQ(root.children.size(), 2u);
     const VersionNode& stringInfo = root.children[0];
@@ -427,9 +401,17 @@ TEST(Resources, VersionBlock)
     EXPECT_EQ(varInfo.children[0].value, (std::vector<std::uint8_t>{0x0A, 0x0C, 0xE4, 0x04}));
 }
 
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 TEST(Resources, ManifestAsksForCommonControls6)
 {
-    const auto bytes = Resource(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
+    const auto bytes = Resource(win::kManifest, win::kProcessManifestId);
     ASSERT_FALSE(bytes.empty());
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0), 0u);
@@ -447,20 +429,29 @@ TEST(Resources, ManifestAsksForCommonControls6)
     };
     for (const char* part : expected)
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    // Both identities: the program's and the one it depends on.
-    std::size_t identities = 0, x86 = 0, win32 = 0;
-    for (std::size_t at = text.find("<assemblyIdentity"); at != std::string::npos;
-         at = text.find("<assemblyIdentity", at + 1))
-        ++identities;
-    for (std::size_t at = text.find("processorArchitecture=\"X86\""); at != std::string::npos;
-         at = text.find("processorArchitecture=\"X86\"", at + 1))
-        ++x86;
-    for (std::size_t at = text.find("type=\"win32\""); at != std::string::npos;
-         at = text.find("type=\"win32\"", at + 1))
-        ++win32;
-    EXPECT_EQ(identities, 2u);
-    EXPECT_EQ(x86, 2u);
-    EXPECT_EQ(win32, 2u);
+    // Both identities, the program's and the one it depends on, name the
+    // processor the program was built for.
+    const std::string arch = std::string("processorArchitecture=\"") +
+                             (binaries::Named().arch == "x86_64" ? "amd64" : "X86") + "\"";
+    EXPECT_EQ(Count(text, "<assemblyIdentity"), 2u);
+    EXPECT_EQ(Count(text, arch), 2u) << arch;
+    EXPECT_EQ(Count(text, "processorArchitecture="), 2u);
+    EXPECT_EQ(Count(text, "type=\"win32\""), 2u);
+}
+
+// banksmith-cli.exe's only resource: the manifest that makes UTF-8 its code
+// page, for the processor it was built for.
+TEST(Resources, CliManifestSetsUtf8CodePage)
+{
+    const std::vector<pe::Resource>& resources = binaries::Cli().resources;
+    ASSERT_EQ(resources.size(), 1u) << binaries::LoadError(binaries::Named().cli);
+    EXPECT_EQ(resources[0].type, std::to_string(win::kManifest));
+    EXPECT_EQ(resources[0].name, std::to_string(win::kProcessManifestId));
+    const std::string text(resources[0].bytes.begin(), resources[0].bytes.end());
+    EXPECT_NE(text.find(">UTF-8</activeCodePage>"), std::string::npos) << text;
+    EXPECT_NE(text.find("name=\"Banksmith.CommandLine\""), std::string::npos);
+    const std::string arch = binaries::Named().arch == "x86_64" ? "amd64" : "X86";
+    EXPECT_EQ(Count(text, "processorArchitecture=\"" + arch + "\""), 1u) << arch;
 }
 
 }  // namespace
