@@ -13,8 +13,13 @@ failed=()
 
 stage() {
   local name=$1; shift
+  local start=$SECONDS
   echo "=== $name"
-  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+  if "$@"; then
+    echo "=== $name: ok ($((SECONDS - start)) s)"
+  else
+    echo "=== $name: FAILED ($((SECONDS - start)) s)"; failed+=("$name")
+  fi
 }
 
 # Runs ctest on a build folder; a test that reports itself skipped fails the

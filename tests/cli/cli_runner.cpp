@@ -200,9 +200,19 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     std::wstring environment;
     if (!options.tempFolder.empty())
         environment = EnvironmentWithTemp(options.tempFolder);
-    const BOOL started = CreateProcessW(
-        nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-        environment.empty() ? nullptr : &environment[0], nullptr, &startup, &handles_->process);
+    // Wine now and then fails a start that the next attempt makes; that says
+    // nothing about the program, which has not run yet.
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT,
+                                 environment.empty() ? nullptr : &environment[0], nullptr,
+                                 &startup, &handles_->process);
+        startError = started ? 0 : GetLastError();
+    }
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         if (handle)
             CloseHandle(handle);
@@ -210,7 +220,8 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     if (!started) {
         if (handles_->input)
             CloseHandle(handles_->input);
-        throw std::runtime_error("cannot start " + CliPath());
+        throw std::runtime_error("cannot start " + CliPath() + ": error " +
+                                 std::to_string(startError));
     }
 }
 

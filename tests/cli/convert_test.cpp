@@ -86,15 +86,18 @@ TEST(CliConvert, EachOutcomeHasItsStatusAndMessage)
     }
 }
 
+// A device that is always full: /dev/full, through a link in the build tree
+// (under Wine a Windows program sees the link as an ordinary file).
 TEST(CliConvert, FailedWriteHasItsStatus)
 {
-    if (!Exists("/dev/full"))
+    const std::string full = BANKSMITH_FULL_DEVICE;
+    if (full.empty())
         GTEST_SKIP() << "no device that is always full here";
     TempDir dir;
     WriteFile(dir.Path("in"), CprOfImage(Pattern(100)));
     for (const char* command : kCommands) {
         SCOPED_TRACE(command);
-        ExpectOneLineFailure(RunCli({command, dir.Path("in"), "/dev/full"}), 7, {"'/dev/full'"});
+        ExpectOneLineFailure(RunCli({command, dir.Path("in"), full}), 7, {"'" + full + "'"});
     }
 }
 

@@ -330,8 +330,8 @@ TEST(CliStreams, StandardOutputThatCannotBeWrittenIsAWriteFailure)
         {"info", {"info", dir.Path("many.cpr")}, StdinFrom::Null},
     };
     std::vector<CliOptions> outputs{WritingTo(StdoutTo::Closed), WritingTo(StdoutTo::BrokenPipe)};
-    if (Exists("/dev/full"))
-        outputs.push_back(WritingTo(StdoutTo::Path, "/dev/full"));
+    if (const std::string full = BANKSMITH_FULL_DEVICE; !full.empty())
+        outputs.push_back(WritingTo(StdoutTo::Path, full));
     for (const auto& writer : writers) {
         for (CliOptions options : outputs) {
             SCOPED_TRACE(std::string(writer.name) + " to " +

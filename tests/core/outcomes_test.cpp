@@ -123,19 +123,16 @@ TEST(Outcomes, DifferentFilesWithEqualContentsAreNotTheSameFile)
 // conversion, not only when the output is closed.
 TEST(Outcomes, FullDiskIsReported)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "no /dev/full on Windows";
-#else
+    const std::string full = BANKSMITH_FULL_DEVICE;
+    if (full.empty())
+        GTEST_SKIP() << "no device that is always full here";
     TempDir dir;
     WriteFile(dir.Path("in"), SampleInput());
     for (const Direction& d : kDirections)
-        EXPECT_EQ(d.convert(dir.Path("in"), "/dev/full", false), ConversionResult::WriteFailed)
-            << d.name;
+        EXPECT_EQ(d.convert(dir.Path("in"), full, false), ConversionResult::WriteFailed) << d.name;
     // Small outputs fail only at the final flush; that must not pass as Done either.
     WriteFile(dir.Path("small.cpr"), "RIFF" + Le32(0) + "AMS!" + "cb00" + Le32(3) + "abc");
-    EXPECT_EQ(ConvertCprToBin(dir.Path("small.cpr"), "/dev/full", false),
-              ConversionResult::WriteFailed);
-#endif
+    EXPECT_EQ(ConvertCprToBin(dir.Path("small.cpr"), full, false), ConversionResult::WriteFailed);
 }
 
 TEST(Outcomes, FolderAsInputEndsAtOnceWithoutTouchingTheOutput)
