@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Throughput and memory of the conversions, through banksmith-cli.
+# Speed and memory of banksmith-cli, each figure beside what a user would
+# otherwise run on the same file.
 #
 #   bench/run.sh [--smoke] [CLI]
 #
@@ -7,19 +8,27 @@
 # cat, BENCH_RUNS times (5) in turn, and prints the median times and each
 # conversion's ratio to the copy of its own input. cat copies inside the
 # kernel (copy_file_range) where it can; a plain read and write copy with
-# 256 KiB blocks (dd) is shown beside it, with its own ratio to cat. Also
-# times bin2cpr reading the BIN from a pipe, which it first copies to a
-# temporary file (in the bench's folder). Then prints the peak memory of
-# conversions of 1 MiB and of BENCH_MIB MiB, files and pipes.
-# --smoke: 8 MiB, one run, for CI.
+# 256 KiB blocks (dd) is shown beside it, with its own ratio to cat. Times
+# `info` on the CPR against sha1sum of it, the one hash a user would run
+# otherwise; a cartridge of 512 KiB converted against cp of it, BENCH_SMALL_RUNS
+# times (31), where starting the process is most of the time; and bin2cpr
+# reading the BIN from a pipe, which it first copies to a temporary file (in
+# the bench's folder). Then prints the peak memory of conversions of 1 MiB and
+# of BENCH_MIB MiB, files and pipes; and last, unless BENCH_WEB=0, the web
+# module against the CLI, cold and warm (bench/web.sh).
+# --smoke: 8 MiB, one run, no web module, for CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 mib=${BENCH_MIB:-512}
 runs=${BENCH_RUNS:-5}
+small_runs=${BENCH_SMALL_RUNS:-31}
+web=${BENCH_WEB:-1}
 if [ "${1:-}" = "--smoke" ]; then
   mib=8
   runs=1
+  small_runs=1
+  web=0
   shift
 fi
 cli=${1:-}
@@ -37,6 +46,8 @@ dd if=/dev/urandom of="$work/in.bin" bs=1M count="$mib" iflag=fullblock status=n
 dd if=/dev/urandom of="$work/small.bin" bs=1M count=1 iflag=fullblock status=none
 "$cli" bin2cpr "$work/in.bin" "$work/in.cpr"
 "$cli" bin2cpr "$work/small.bin" "$work/small.cpr"
+dd if=/dev/urandom of="$work/cart.bin" bs=512K count=1 iflag=fullblock status=none
+"$cli" bin2cpr "$work/cart.bin" "$work/cart.cpr"
 
 # Microseconds taken by one command. Each output is removed first, so that no
 # run pays for cutting the last one's file, and written back to disk, so that
@@ -56,6 +67,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 cat_copy() { sh -c 'cat "$1" >"$2"' sh "$1" "$2"; }
 piped_bin2cpr() { cat "$1" | TMPDIR="$work" "$cli" bin2cpr - "$2"; }
 dd_copy() { dd if="$1" of="$2" bs=256K status=none; }
+# info exits 1 when the file has warnings, as a CPR of more than 32 chunks has.
+info() { "$cli" info "$1" >/dev/null || [ $? -eq 1 ]; }
+sha1() { sha1sum "$1" >/dev/null; }
 
 declare -A times
 for _ in $(seq "$runs"); do
@@ -66,6 +80,14 @@ for _ in $(seq "$runs"); do
   times[bin2cpr]+="$(seconds "$cli" bin2cpr "$work/in.bin" "$work/out") "
   times[cpr2bin]+="$(seconds "$cli" cpr2bin "$work/in.cpr" "$work/out") "
   times[piped]+="$(seconds piped_bin2cpr "$work/in.bin" "$work/out") "
+  times[info]+="$(seconds info "$work/in.cpr") "
+  times[sha1sum]+="$(seconds sha1 "$work/in.cpr") "
+done
+for _ in $(seq "$small_runs"); do
+  times[cp cart.bin]+="$(seconds cp "$work/cart.bin" "$work/out") "
+  times[small bin2cpr]+="$(seconds "$cli" bin2cpr "$work/cart.bin" "$work/out") "
+  times[cp cart.cpr]+="$(seconds cp "$work/cart.cpr" "$work/out") "
+  times[small cpr2bin]+="$(seconds "$cli" cpr2bin "$work/cart.cpr" "$work/out") "
 done
 med() { printf '%s\n' ${times[$1]} | median; }
 
@@ -76,6 +98,17 @@ for direction in bin2cpr cpr2bin; do
     -v dd="$(med "dd $input")" 'BEGIN {
     printf "  %s  %.3f s   cat copy %.3f s: ratio %.2f   read/write copy %.3f s: ratio %.2f\n",
       name, t / 1e6, cat / 1e6, t / cat, dd / 1e6, t / dd
+  }'
+done
+awk -v t="$(med info)" -v sha="$(med sha1sum)" 'BEGIN {
+  printf "  info of the CPR  %.3f s   sha1sum of it %.3f s: ratio %.2f\n", t / 1e6, sha / 1e6, t / sha
+}'
+for direction in bin2cpr cpr2bin; do
+  if [ "$direction" = bin2cpr ]; then input=cart.bin; else input=cart.cpr; fi
+  awk -v name="$direction" -v t="$(med "small $direction")" -v cp="$(med "cp $input")" \
+    -v n="$small_runs" 'BEGIN {
+    printf "  %s 512 KiB  %.2f ms   cp %.2f ms: ratio %.2f (median of %d)\n",
+      name, t / 1e3, cp / 1e3, t / cp, n
   }'
 done
 awk -v t="$(med piped)" -v file="$(med bin2cpr)" 'BEGIN {
@@ -104,3 +137,8 @@ for direction in bin2cpr cpr2bin; do
   l=$(TMPDIR="$work" peak_kib "$cli" "$direction" - - < <(cat "$work/$large"))
   printf '  %s - -  1 MiB: %6d KiB   %d MiB: %6d KiB   growth: %d KiB\n' "$direction" "$s" "$mib" "$l" $((l - s))
 done
+
+if [ "$web" = 1 ]; then
+  echo "web module (bench/web.sh)"
+  BENCH_RUNS=$runs "$root/bench/web.sh" "$cli" | sed 's/^/  /'
+fi

@@ -5,8 +5,10 @@
 // Converts images of 512 KiB and 64 MiB both ways, BENCH_RUNS times (5) in
 // turn, and prints the median times and the module's ratio to the CLI. The
 // module is timed from bytes in JavaScript to bytes in JavaScript (the copy
-// into its memory, the conversion, the copy out); the CLI as a script runs
-// it, the whole process from file to file. Before that, on the module's first
+// into its memory, the conversion, the copy out), cold and warm: cold is the
+// first call in a fresh Node process that has imported the module, warm a
+// later call in this one. The CLI is timed as a script runs it, the whole
+// process from file to file. Before that, on the module's first
 // calls: its memory after a conversion of 4 MiB each way, against the input
 // plus the output plus 16 MiB. --smoke: 1 MiB, one run.
 import { spawnSync } from "node:child_process";
@@ -44,6 +46,21 @@ function cliConvert(command, input) {
   const elapsed = performance.now() - start;
   if (run.status !== 0) throw new Error(`${command} exited ${run.status}: ${run.stderr}`);
   return elapsed;
+}
+
+// The first conversion of a fresh Node process, timed inside it.
+function coldConvert(name, file) {
+  const script = `
+    const banksmith = await import(process.argv[1]);
+    const bytes = new Uint8Array((await import("node:fs")).readFileSync(process.argv[2]));
+    const start = performance.now();
+    const { outcome } = await banksmith[process.argv[3]](bytes);
+    if (outcome !== "Done") process.exit(1);
+    console.log(performance.now() - start);`;
+  const call = name === "bin2cpr" ? "binToCpr" : "cprToBin";
+  const run = spawnSync(process.execPath, ["--input-type=module", "-e", script, pathToFileURL(modulePath).href, file, call]);
+  if (run.status !== 0) throw new Error(`a cold ${name} failed: ${run.stderr}`);
+  return Number(run.stdout.toString());
 }
 
 async function moduleConvert(convert, bytes) {
@@ -84,14 +101,17 @@ for (const size of sizes) {
     ["bin2cpr", banksmith.binToCpr, binBytes, bin],
     ["cpr2bin", banksmith.cprToBin, cprBytes, cpr],
   ]) {
+    const coldTimes = [];
     const moduleTimes = [];
     const cliTimes = [];
     for (let run = 0; run < runs; run++) {
+      coldTimes.push(coldConvert(name, file));
       moduleTimes.push(await moduleConvert(convert, bytes));
       cliTimes.push(cliConvert(name, file));
     }
-    const [m, c] = [median(moduleTimes), median(cliTimes)];
+    const [cold, m, c] = [median(coldTimes), median(moduleTimes), median(cliTimes)];
     const label = size < MiB ? `${size / KiB} KiB` : `${size / MiB} MiB`;
-    console.log(`  ${name} ${label.padStart(7)}  module ${m.toFixed(1).padStart(7)} ms   CLI ${c.toFixed(1).padStart(7)} ms   ratio ${(m / c).toFixed(2)}`);
+    const ms = (t) => t.toFixed(1).padStart(7);
+    console.log(`  ${name} ${label.padStart(7)}  module cold ${ms(cold)} ms, warm ${ms(m)} ms   CLI ${ms(c)} ms   ratio cold ${(cold / c).toFixed(2)}, warm ${(m / c).toFixed(2)}`);
   }
 }

@@ -13,18 +13,50 @@ FdInputBuffer::FdInputBuffer(int fd, bool seekable)
     : fd_(fd), seekable_(seekable), buffer_(new char[STREAM_BUFFER_SIZE])
 {
     setg(buffer_.get(), buffer_.get(), buffer_.get());
+    if (seekable_) {
+        // Standard input may be a file that another program has read from.
+        const std::int64_t at = SeekDescriptor(fd_, 0, SEEK_CUR);
+        descriptorAt_ = bufferStart_ = at < 0 ? 0 : at;
+    }
+    position_ = bufferStart_;
+}
+
+std::int64_t FdInputBuffer::Position() const
+{
+    return inBuffer_ ? bufferStart_ + (gptr() - eback()) : position_;
+}
+
+void FdInputBuffer::ServeFromBuffer(std::int64_t position)
+{
+    inBuffer_ = true;
+    setg(buffer_.get(), buffer_.get() + (position - bufferStart_), buffer_.get() + filled_);
 }
 
 FdInputBuffer::int_type FdInputBuffer::underflow()
 {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
+    const std::int64_t next = Position();
+    if (next >= bufferStart_ && next < bufferStart_ + filled_) {
+        ServeFromBuffer(next);
+        return traits_type::to_int_type(*gptr());
+    }
+    if (seekable_ && descriptorAt_ != next) {
+        if (SeekDescriptor(fd_, next, SEEK_SET) < 0) {
+            error_ = errno;
+            throw std::ios_base::failure("seek failed");
+        }
+        descriptorAt_ = next;
+    }
     const long got = ReadDescriptor(fd_, buffer_.get(), STREAM_BUFFER_SIZE);
     if (got < 0) {
         error_ = errno;
         throw std::ios_base::failure("read failed");
     }
-    setg(buffer_.get(), buffer_.get(), buffer_.get() + got);
+    bufferStart_ = next;
+    filled_ = got;
+    descriptorAt_ = next + got;
+    ServeFromBuffer(next);
     return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
 
@@ -33,19 +65,28 @@ FdInputBuffer::pos_type FdInputBuffer::seekoff(off_type offset, std::ios_base::s
 {
     if (!seekable_)
         return pos_type(off_type(-1));
-    int whence = SEEK_SET;
+    std::int64_t target = offset;
     if (dir == std::ios_base::cur) {
-        // The descriptor stands past what is buffered and not yet taken.
-        offset -= egptr() - gptr();
-        whence = SEEK_CUR;
+        target += Position();
     } else if (dir == std::ios_base::end) {
-        whence = SEEK_END;
+        const std::int64_t end = SeekDescriptor(fd_, 0, SEEK_END);
+        if (end < 0)
+            return pos_type(off_type(-1));
+        descriptorAt_ = end;
+        target += end;
     }
-    const std::int64_t at = SeekDescriptor(fd_, offset, whence);
-    if (at < 0)
+    if (target < 0)
         return pos_type(off_type(-1));
-    setg(buffer_.get(), buffer_.get(), buffer_.get());
-    return pos_type(off_type(at));
+    // The buffer keeps its bytes whatever the position: a seek away and
+    // back, as measuring does, reads nothing again.
+    if (target >= bufferStart_ && target <= bufferStart_ + filled_) {
+        ServeFromBuffer(target);
+    } else {
+        inBuffer_ = false;
+        position_ = target;
+        setg(buffer_.get(), buffer_.get(), buffer_.get());
+    }
+    return pos_type(off_type(target));
 }
 
 FdInputBuffer::pos_type FdInputBuffer::seekpos(pos_type position, std::ios_base::openmode which)

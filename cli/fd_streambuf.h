@@ -5,11 +5,14 @@
 // the system's error number of its first failure for the message.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <streambuf>
 
 namespace banksmith::cli {
 
+// Seeks keep what is buffered: measuring a file (to its end and back) and
+// asking for the position read nothing again.
 class FdInputBuffer : public std::streambuf {
 public:
     // `seekable`: positions may be asked for and set, which measures the
@@ -26,10 +29,18 @@ protected:
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:
+    std::int64_t Position() const;
+    void ServeFromBuffer(std::int64_t position);
+
     int fd_;
     bool seekable_;
     int error_ = 0;
     std::unique_ptr<char[]> buffer_;
+    std::int64_t bufferStart_ = 0; // the file offset of the buffer's first byte
+    std::int64_t filled_ = 0;      // bytes of the buffer that hold the file
+    std::int64_t descriptorAt_ = 0; // where the next read of fd_ starts
+    bool inBuffer_ = true;          // the position is the get pointer's
+    std::int64_t position_ = 0;     // the position, when it is not
 };
 
 class FdOutputBuffer : public std::streambuf {

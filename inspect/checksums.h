@@ -2,11 +2,17 @@
 // of zip and PNG (reflected polynomial 0xEDB88320) and SHA-1 (FIPS 180-4).
 // Both take their input in pieces of any size, so that an image is hashed
 // while it streams.
+//
+// Each has more than one implementation, one of which the build links: the
+// system's libraries where the platform has them (zlib's CRC-32, OpenSSL's or
+// Windows' own SHA-1, which use the CPU's instructions for them), and a
+// portable one for WebAssembly.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace banksmith {
@@ -15,18 +21,32 @@ namespace banksmith {
 // Update with each piece that CprReader::ReadData passes.
 class Crc32 {
 public:
-    void Update(const void* data, std::size_t size);
-    std::uint32_t Value() const { return ~state_; }
+    void Update(const void* data, std::size_t size) { value_ = Extend(value_, data, size); }
+    std::uint32_t Value() const { return value_; }
 
-    static std::uint32_t Of(const void* data, std::size_t size);
+    static std::uint32_t Of(const void* data, std::size_t size) { return Extend(0, data, size); }
+
+    // The CRC of two pieces one after the other, from the CRC of each and
+    // the length of the second (at most 1 GiB): the bytes are read once,
+    // whatever the number of CRCs they count in.
+    static std::uint32_t Combine(std::uint32_t first, std::uint32_t second,
+                                 std::size_t secondLength);
 
 private:
-    std::uint32_t state_ = 0xFFFFFFFF;
+    // The CRC of the bytes that gave `crc`, followed by these.
+    static std::uint32_t Extend(std::uint32_t crc, const void* data, std::size_t size);
+
+    std::uint32_t value_ = 0;
 };
 
 class Sha1 {
 public:
     using Digest = std::array<std::uint8_t, 20>;
+
+    Sha1();
+    ~Sha1();
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
 
     void Update(const void* data, std::size_t size);
     // The digest of everything so far; more input may follow.
@@ -34,12 +54,8 @@ public:
     std::string Hex() const;
 
 private:
-    void Compress(const std::uint8_t* block);
-
-    std::uint32_t state_[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    std::uint8_t pending_[64] = {};
-    std::size_t pendingBytes_ = 0;
-    std::uint64_t totalBytes_ = 0;
+    struct State; // the implementation's running state
+    std::unique_ptr<State> state_;
 };
 
 // Eight lower-case hex digits, as software lists write a CRC-32.

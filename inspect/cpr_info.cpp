@@ -197,15 +197,14 @@ public:
 
     void Data(const char* bytes, std::size_t size) override
     {
-        image_.Update(bytes, size);
-        chunkCrc_.Update(bytes, size);
+        chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
     }
 
     void Chunk(const CprChunkFacts& facts) override
     {
         CprChunkFacts chunk = facts;
-        chunk.crc32 = chunkCrc_.Value();
-        chunkCrc_ = Crc32();
+        chunk.crc32 = chunkCrc_;
+        chunkCrc_ = 0;
         CheckChunk(chunk, tally_);
         models_.Chunk(chunk);
         report_.Chunk(chunk);
@@ -251,7 +250,7 @@ private:
     std::int64_t dataChunks_ = 0;
     std::size_t headerBytes_ = 0;
     ImageHasher image_;
-    Crc32 chunkCrc_;
+    std::uint32_t chunkCrc_ = 0;
 };
 
 } // namespace

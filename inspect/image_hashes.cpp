@@ -11,34 +11,38 @@
 
 namespace banksmith {
 
-void ImageHasher::Update(const char* data, std::size_t size)
+std::uint32_t ImageHasher::Update(const char* data, std::size_t size)
 {
-    crc32_.Update(data, size);
     sha1_.Update(data, size);
+    std::uint32_t pieceCrc = 0;
     while (size > 0) {
         const std::size_t bankLeft =
             CPR_BLOCK_SIZE - static_cast<std::size_t>(size_ % CPR_BLOCK_SIZE);
         const std::size_t take = std::min(size, bankLeft);
-        bank_.Update(data, take);
+        const std::uint32_t crc = Crc32::Of(data, take);
+        crc32_ = Crc32::Combine(crc32_, crc, take);
+        bank_ = Crc32::Combine(bank_, crc, take);
+        pieceCrc = Crc32::Combine(pieceCrc, crc, take);
         size_ += take;
         data += take;
         size -= take;
         if (take == bankLeft) {
-            fullBanks_.push_back(bank_.Value());
-            bank_ = Crc32();
+            fullBanks_.push_back(bank_);
+            bank_ = 0;
         }
     }
+    return pieceCrc;
 }
 
 ImageHashes ImageHasher::Hashes() const
 {
     ImageHashes hashes;
     hashes.size = size_;
-    hashes.crc32 = crc32_.Value();
+    hashes.crc32 = crc32_;
     hashes.sha1 = sha1_.Hex();
     hashes.bankCrc32 = fullBanks_;
     if (size_ % CPR_BLOCK_SIZE != 0)
-        hashes.bankCrc32.push_back(bank_.Value());
+        hashes.bankCrc32.push_back(bank_);
     return hashes;
 }
 

@@ -22,17 +22,21 @@ struct ImageHashes {
     std::vector<std::uint32_t> bankCrc32;
 };
 
-// Takes the image's bytes in pieces of any size.
+// Takes the image's bytes in pieces of any size. Each byte goes through one
+// CRC-32 and the SHA-1: the image's, the bank's and the piece's CRCs are
+// combined from the CRC of each piece of a bank.
 class ImageHasher {
 public:
-    void Update(const char* data, std::size_t size);
+    // Returns the piece's CRC-32, for a caller that counts it in a CRC of
+    // its own (a chunk's).
+    std::uint32_t Update(const char* data, std::size_t size);
     ImageHashes Hashes() const;
 
 private:
-    Crc32 crc32_;
+    std::uint32_t crc32_ = 0;
     Sha1 sha1_;
     std::uint64_t size_ = 0;
-    Crc32 bank_;
+    std::uint32_t bank_ = 0;
     std::vector<std::uint32_t> fullBanks_;
 };
 

@@ -22,9 +22,11 @@ done < <(echo | i686-w64-mingw32-g++-posix -x c++ -E -v - 2>&1 |
   sed -n '/#include <...> search starts here:/,/End of search list/p' | grep '^ /' | sed 's/^ //')
 
 status=0
-printf '%s\n' core/*.cpp inspect/*.cpp cli/*.cpp |
+# sha1_bcrypt.cpp is the Windows build's SHA-1: it is read with the MinGW
+# commands below.
+printf '%s\n' core/*.cpp inspect/*.cpp cli/*.cpp | grep -v '^inspect/sha1_bcrypt\.cpp$' |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
-find app cli -name '*.cpp' -print0 |
+{ find app cli -name '*.cpp' -print0; printf '%s\0' inspect/sha1_bcrypt.cpp; } |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system

@@ -59,7 +59,7 @@ TEST(PeHeader, ImportsOnlySystemDlls)
 {
     const std::set<std::string> system = {
         "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
-        "advapi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll",
+        "advapi32.dll", "shell32.dll", "ole32.dll", "bcrypt.dll", "msvcrt.dll",
     };
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.what);

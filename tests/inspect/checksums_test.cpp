@@ -110,6 +110,10 @@ TEST(Checksums, TwoPiecesGiveWhatOneGives)
             crc.Update(bytes.data() + split, length - split);
             ASSERT_EQ(sha1.Value(), whole.Value()) << length << " split at " << split;
             ASSERT_EQ(crc.Value(), wholeCrc) << length << " split at " << split;
+            const std::uint32_t combined =
+                Crc32::Combine(Crc32::Of(bytes.data(), split),
+                               Crc32::Of(bytes.data() + split, length - split), length - split);
+            ASSERT_EQ(combined, wholeCrc) << length << " combined at " << split;
         }
     }
 }
@@ -121,4 +125,20 @@ TEST(Checksums, ValueLeavesTheHashOpenForMoreInput)
     EXPECT_EQ(sha1.Hex(), Sha1Hex("ab"));
     sha1.Update("c", 1);
     EXPECT_EQ(sha1.Hex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+// Second pieces of a bank, of many banks and of odd lengths: every bit of the
+// second length counts in the combination.
+TEST(Checksums, CombinedCrcsOfLongPieces)
+{
+    const std::string bytes = banksmith::test::Pattern(3 * 1024 * 1024 + 5);
+    const std::uint32_t whole = Crc32::Of(bytes.data(), bytes.size());
+    for (std::size_t split : {std::size_t{1}, std::size_t{16384}, std::size_t{1000003},
+                              bytes.size() - 16384, bytes.size() - 1}) {
+        const std::size_t second = bytes.size() - split;
+        EXPECT_EQ(Crc32::Combine(Crc32::Of(bytes.data(), split),
+                                 Crc32::Of(bytes.data() + split, second), second),
+                  whole)
+            << "split at " << split;
+    }
 }
