@@ -1,6 +1,7 @@
 #include "identify.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 #include "cpr_report.h"
@@ -13,14 +14,22 @@ namespace banksmith::cli {
 
 namespace {
 
-void PrintText(std::ostream& out, const std::string& file, const KnownCartridge* known)
+// "TITLE [name]", with where it stands when it is the image's leading bytes.
+void PrintText(std::ostream& out, const std::string& file, const KnownMatch& known,
+               std::uint64_t imageSize)
 {
-    out << file << ": "
-        << (known ? std::string(known->title) + " [" + known->name + "]" : "unknown") << '\n';
+    out << file << ": ";
+    if (known.entry == nullptr)
+        out << "unknown";
+    else if (known.IsWhole())
+        out << known.entry->title << " [" << known.entry->name << "]";
+    else
+        out << KnownLine(known, imageSize).substr(std::strlen("known as: "));
+    out << '\n';
 }
 
 void PrintJson(std::ostream& out, const std::string& file, ImageLayout layout,
-               const ImageHashes& hashes, const KnownCartridge* known)
+               const ImageHashes& hashes, const KnownMatch& known)
 {
     out << "{\"file\": " << JsonString(file)
         << ", \"format\": " << (layout == ImageLayout::Cpr ? "\"cpr\"" : "\"bin\"")
@@ -41,12 +50,13 @@ int Identify(const std::string& name, bool json, std::ostream& out)
         out.flush(); // the lines before come first
         return ReportConversion(result, input.Described(), Endpoint{});
     }
-    const KnownCartridge* known = FindKnownCartridge(hashes.size, hashes.crc32, hashes.sha1);
+    const KnownMatch known = FindKnownMatch(hashes);
     if (json)
         PrintJson(out, name, layout, hashes, known);
     else
-        PrintText(out, name, known);
-    return known ? kSuccess : kWarnings;
+        PrintText(out, name, known, hashes.size);
+    // Only the clean image passes: an over-dump is not the cartridge's image.
+    return known.IsWhole() ? kSuccess : kWarnings;
 }
 
 } // namespace

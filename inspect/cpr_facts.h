@@ -19,6 +19,8 @@ enum class CprWarning {
     TrailingBytes, // one to four bytes after the last chunk: less than an id
     CutShort,      // the file ends inside its header, a record header or a chunk's data
     NoChunks,      // nothing follows the header
+    Padding,       // trailing banks that hold only 0x00 or only 0xFF
+    Mirror,        // banks whose CRC-32 is an earlier bank's
 };
 
 struct CprHeaderFacts {

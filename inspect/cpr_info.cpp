@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "cpr_walk.h"
@@ -12,7 +13,7 @@ namespace banksmith {
 namespace {
 
 constexpr int kMaxChunks = 32; // 512 KiB, the most a cartridge addresses
-constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::NoChunks) + 1;
+constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::Mirror) + 1;
 
 struct WarningText {
     const char* key;
@@ -33,6 +34,8 @@ const WarningText kWarningTexts[kWarningKinds] = {
     {"trailing-bytes", "bytes after the last chunk"},
     {"cut-short", "the file ends inside a record"},
     {"no-chunks", "the file holds no chunk"},
+    {"padding", "trailing banks that hold only 0x00 or only 0xFF (padding)"},
+    {"mirror", "banks with the CRC32 of an earlier bank (mirrors)"},
 };
 
 } // namespace
@@ -182,6 +185,50 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
 
 namespace {
 
+// "bank 8", "banks 8–31".
+std::string Banks(std::size_t first, std::size_t last)
+{
+    return first == last ? "bank " + std::to_string(first)
+                         : "banks " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
+// The trailing banks of padding; before them, each run of banks that repeats
+// a run of earlier ones. Uniform banks repeat each other trivially and are
+// not counted as mirrors.
+void CheckBanks(const ImageHashes& image, FindingTally& tally)
+{
+    const std::vector<int>& fill = image.bankFill;
+    std::size_t padding = fill.size();
+    while (padding > 0 && (fill[padding - 1] == 0x00 || fill[padding - 1] == 0xFF))
+        --padding;
+    if (padding < fill.size())
+        tally.Note(CprWarning::Padding, Banks(padding, fill.size() - 1));
+
+    // Whole banks only: a last bank cut short is no mirror of a whole one.
+    const std::size_t whole = static_cast<std::size_t>(image.size / CPR_BLOCK_SIZE);
+    const std::size_t end = std::min(padding, whole);
+    std::map<std::uint32_t, std::size_t> firstWithCrc;
+    for (std::size_t bank = 0; bank < end;) {
+        const auto [found, added] = firstWithCrc.emplace(image.bankCrc32[bank], bank);
+        if (added || fill[bank] >= 0) {
+            ++bank;
+            continue;
+        }
+        const std::size_t source = found->second;
+        std::size_t length = 1;
+        while (bank + length < end && source + length < bank &&
+               fill[bank + length] < 0 &&
+               image.bankCrc32[bank + length] == image.bankCrc32[source + length])
+            ++length;
+        tally.Note(CprWarning::Mirror, Banks(bank, bank + length - 1) +
+                                           (length == 1 ? " repeats " : " repeat ") +
+                                           Banks(source, source + length - 1));
+        for (std::size_t i = 1; i < length; ++i)
+            firstWithCrc.emplace(image.bankCrc32[bank + i], bank + i);
+        bank += length;
+    }
+}
+
 // Runs the checks and the models over the walk and feeds the report.
 class Inspection : public CprVisitor {
 public:
@@ -232,10 +279,10 @@ public:
         const ReaderLoad& reference = models_.Models().front()->Load();
         for (const auto& model : models_.Models())
             summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference));
-        tally_.Split(summary_.verdicts, summary_);
         summary_.image = image_.Hashes();
-        summary_.known =
-            FindKnownCartridge(summary_.image.size, summary_.image.crc32, summary_.image.sha1);
+        CheckBanks(summary_.image, tally_);
+        tally_.Split(summary_.verdicts, summary_);
+        summary_.known = FindKnownMatch(summary_.image);
         report_.Summary(summary_);
     }
 

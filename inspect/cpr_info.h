@@ -30,7 +30,7 @@ struct CprSummary {
     std::uint64_t binBytes = 0;            // what cpr2bin writes
     std::uint64_t binBytesLimited = 0;     // what cpr2bin --limit-128k writes
     ImageHashes image;                     // of what cpr2bin writes
-    const KnownCartridge* known = nullptr; // the list's entry for the image, if any
+    KnownMatch known;                      // the list's entry for the image, if any
     std::vector<ReaderVerdict> verdicts;   // one per model, cpr2bin's first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise

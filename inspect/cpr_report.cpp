@@ -27,13 +27,18 @@ std::string JsonString(const std::string& bytes, bool escapeHigh)
     return text + "\"";
 }
 
-std::string KnownJson(const KnownCartridge* known)
+std::string KnownJson(const KnownMatch& known)
 {
-    if (!known)
+    if (known.entry == nullptr)
         return "null";
-    return "{\"name\": " + JsonString(known->name) + ", \"title\": " + JsonString(known->title) +
-           ", \"year\": " + JsonString(known->year) +
-           ", \"publisher\": " + JsonString(known->publisher) + "}";
+    const KnownCartridge& entry = *known.entry;
+    return "{\"name\": " + JsonString(entry.name) + ", \"title\": " + JsonString(entry.title) +
+           ", \"year\": " + JsonString(entry.year) +
+           ", \"publisher\": " + JsonString(entry.publisher) +
+           (known.IsWhole() ? std::string(", \"match\": \"whole\"")
+                            : ", \"match\": \"prefix\", \"prefix_size\": " +
+                                  std::to_string(known.prefixSize)) +
+           "}";
 }
 
 namespace {
@@ -89,7 +94,7 @@ public:
              << " with --limit-128k\n";
         out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
         out_ << "image SHA-1  " << summary.image.sha1 << '\n';
-        out_ << KnownLine(summary.known) << '\n';
+        out_ << KnownLine(summary.known, summary.image.size) << '\n';
         out_ << "\nreader          verdict\n";
         for (const ReaderVerdict& verdict : summary.verdicts)
             out_ << std::left << std::setw(15) << verdict.reader << std::right << ' '

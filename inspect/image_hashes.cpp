@@ -8,26 +8,54 @@
 
 #include "cpr_stream.h"
 #include "file_streams.h"
+#include "known_cartridges.h"
 
 namespace banksmith {
 
+ImageHasher::ImageHasher() : ImageHasher(KnownCartridgeSizes()) {}
+
+ImageHasher::ImageHasher(std::vector<std::uint64_t> prefixSizes)
+    : prefixSizes_(std::move(prefixSizes))
+{
+    std::sort(prefixSizes_.begin(), prefixSizes_.end());
+    prefixSizes_.erase(std::unique(prefixSizes_.begin(), prefixSizes_.end()), prefixSizes_.end());
+    prefixSizes_.erase(std::remove(prefixSizes_.begin(), prefixSizes_.end(), 0u),
+                       prefixSizes_.end());
+}
+
 std::uint32_t ImageHasher::Update(const char* data, std::size_t size)
 {
-    sha1_.Update(data, size);
     std::uint32_t pieceCrc = 0;
     while (size > 0) {
         const std::size_t bankLeft =
             CPR_BLOCK_SIZE - static_cast<std::size_t>(size_ % CPR_BLOCK_SIZE);
-        const std::size_t take = std::min(size, bankLeft);
+        std::size_t take = std::min(size, bankLeft);
+        // The SHA-1 of a prefix is taken where the prefix ends.
+        const std::size_t prefixesDone = prefixes_.size();
+        if (prefixesDone < prefixSizes_.size()) {
+            const std::uint64_t prefixLeft = prefixSizes_[prefixesDone] - size_;
+            if (prefixLeft < take)
+                take = static_cast<std::size_t>(prefixLeft);
+        }
+        sha1_.Update(data, take);
+        const auto first = static_cast<unsigned char>(data[0]);
+        if (size_ % CPR_BLOCK_SIZE == 0)
+            bankFill_ = first;
+        if (bankFill_ >= 0 &&
+            (first != bankFill_ || std::memcmp(data, data + 1, take - 1) != 0))
+            bankFill_ = -1;
         const std::uint32_t crc = Crc32::Of(data, take);
         crc32_ = Crc32::Combine(crc32_, crc, take);
         bank_ = Crc32::Combine(bank_, crc, take);
         pieceCrc = Crc32::Combine(pieceCrc, crc, take);
         size_ += take;
+        if (prefixesDone < prefixSizes_.size() && size_ == prefixSizes_[prefixesDone])
+            prefixes_.push_back({size_, crc32_, sha1_.Hex()});
         data += take;
         size -= take;
         if (take == bankLeft) {
             fullBanks_.push_back(bank_);
+            fullBankFills_.push_back(bankFill_);
             bank_ = 0;
         }
     }
@@ -41,8 +69,16 @@ ImageHashes ImageHasher::Hashes() const
     hashes.crc32 = crc32_;
     hashes.sha1 = sha1_.Hex();
     hashes.bankCrc32 = fullBanks_;
-    if (size_ % CPR_BLOCK_SIZE != 0)
+    // A prefix as long as the image is the image itself.
+    for (const PrefixHashes& prefix : prefixes_) {
+        if (prefix.size < size_)
+            hashes.prefixes.push_back(prefix);
+    }
+    hashes.bankFill = fullBankFills_;
+    if (size_ % CPR_BLOCK_SIZE != 0) {
         hashes.bankCrc32.push_back(bank_);
+        hashes.bankFill.push_back(bankFill_);
+    }
     return hashes;
 }
 

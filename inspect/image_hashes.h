@@ -13,6 +13,13 @@
 
 namespace banksmith {
 
+// The hashes of an image's first `size` bytes.
+struct PrefixHashes {
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
+    std::string sha1;
+};
+
 struct ImageHashes {
     std::uint64_t size = 0;
     std::uint32_t crc32 = 0;
@@ -20,6 +27,12 @@ struct ImageHashes {
     // One per 16 KiB bank; a last bank shorter than 16 KiB is hashed as its
     // bytes are, not completed with zeros.
     std::vector<std::uint32_t> bankCrc32;
+    // One per bank, as bankCrc32: the one byte value the bank holds
+    // throughout, or -1 (a bank of padding holds only 0x00 or only 0xFF).
+    std::vector<int> bankFill;
+    // Of the image's leading bytes, at each size the hasher was asked for
+    // that is smaller than the image, in increasing size.
+    std::vector<PrefixHashes> prefixes;
 };
 
 // Takes the image's bytes in pieces of any size. Each byte goes through one
@@ -27,17 +40,27 @@ struct ImageHashes {
 // combined from the CRC of each piece of a bank.
 class ImageHasher {
 public:
+    // Hashes the prefixes of the sizes of the known cartridges, so that an
+    // over-dump can be named by its leading bytes.
+    ImageHasher();
+    // Hashes the prefixes of these sizes.
+    explicit ImageHasher(std::vector<std::uint64_t> prefixSizes);
+
     // Returns the piece's CRC-32, for a caller that counts it in a CRC of
     // its own (a chunk's).
     std::uint32_t Update(const char* data, std::size_t size);
     ImageHashes Hashes() const;
 
 private:
+    std::vector<std::uint64_t> prefixSizes_; // increasing, each once
+    std::vector<PrefixHashes> prefixes_;
     std::uint32_t crc32_ = 0;
     Sha1 sha1_;
     std::uint64_t size_ = 0;
     std::uint32_t bank_ = 0;
+    int bankFill_ = -1; // the bank's first byte while every byte so far is it
     std::vector<std::uint32_t> fullBanks_;
+    std::vector<int> fullBankFills_;
 };
 
 enum class ImageLayout { Bin, Cpr };

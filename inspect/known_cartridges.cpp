@@ -1,5 +1,7 @@
 #include "known_cartridges.h"
 
+#include "image_hashes.h"
+
 namespace banksmith {
 
 const KnownCartridge* FindKnownCartridge(std::uint64_t size, std::uint32_t crc32,
@@ -18,6 +20,65 @@ const KnownCartridge* FindKnownCartridge(std::uint64_t size, std::uint32_t crc32
                                          const std::string& sha1)
 {
     return FindKnownCartridge(size, crc32, sha1, KNOWN_CARTRIDGES, KNOWN_CARTRIDGE_COUNT);
+}
+
+KnownMatch FindKnownMatch(const ImageHashes& hashes, const KnownCartridge* table,
+                          std::size_t count)
+{
+    if (const KnownCartridge* whole =
+            FindKnownCartridge(hashes.size, hashes.crc32, hashes.sha1, table, count))
+        return {whole, 0};
+    for (auto prefix = hashes.prefixes.rbegin(); prefix != hashes.prefixes.rend(); ++prefix) {
+        if (const KnownCartridge* entry =
+                FindKnownCartridge(prefix->size, prefix->crc32, prefix->sha1, table, count))
+            return {entry, prefix->size};
+    }
+    return {};
+}
+
+KnownMatch FindKnownMatch(const ImageHashes& hashes)
+{
+    return FindKnownMatch(hashes, KNOWN_CARTRIDGES, KNOWN_CARTRIDGE_COUNT);
+}
+
+std::vector<std::uint64_t> KnownCartridgeSizes()
+{
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = 0; i < KNOWN_CARTRIDGE_COUNT; ++i)
+        sizes.push_back(KNOWN_CARTRIDGES[i].size);
+    return sizes;
+}
+
+namespace {
+
+// "128 KiB", or the number of bytes where it is not a whole number of KiB.
+std::string SizeText(std::uint64_t bytes)
+{
+    return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KiB"
+                             : std::to_string(bytes) + " bytes";
+}
+
+// The banks of an image of imageSize bytes that lie past its first
+// prefixSize bytes: "bank 8 is", "banks 8–31 are".
+std::string BanksPast(std::uint64_t prefixSize, std::uint64_t imageSize)
+{
+    const std::uint64_t first = prefixSize / CPR_BLOCK_SIZE;
+    const std::uint64_t last = (imageSize - 1) / CPR_BLOCK_SIZE;
+    if (first == last)
+        return "bank " + std::to_string(first) + " is";
+    return "banks " + std::to_string(first) + "\u2013" + std::to_string(last) + " are";
+}
+
+} // namespace
+
+std::string KnownLine(const KnownMatch& match, std::uint64_t imageSize)
+{
+    if (match.entry == nullptr || match.prefixSize == 0)
+        return KnownLine(match.entry);
+    const KnownCartridge& known = *match.entry;
+    return std::string("known as: ") + known.name + " (" + known.title + ", " + known.publisher +
+           ", " + known.year + ") in the first " + SizeText(match.prefixSize) + "; " +
+           BanksPast(match.prefixSize, imageSize) + " not part of it";
 }
 
 std::string KnownLine(const KnownCartridge* known)

@@ -92,6 +92,34 @@ TEST(ImageHasher, HashesTheWholeImageAndEachBankInAnyPieces)
     }
 }
 
+// Prefixes are hashed where they end, whatever the pieces: at bank
+// boundaries and inside a bank, and not at all once as long as the image.
+TEST(ImageHasher, HashesEachAskedPrefixShorterThanTheImage)
+{
+    const std::string image = Pattern(3 * kBank);
+    const std::vector<std::uint64_t> sizes = {2 * kBank, 100, kBank + 7, 3 * kBank, 5 * kBank};
+    for (std::size_t piece : {std::size_t{1}, std::size_t{999}, 3 * kBank}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        ImageHasher hasher(sizes);
+        for (std::size_t at = 0; at < image.size(); at += piece)
+            hasher.Update(image.data() + at, std::min(piece, image.size() - at));
+        const ImageHashes hashes = hasher.Hashes();
+        ASSERT_EQ(hashes.prefixes.size(), 3u);
+        const std::uint64_t expected[] = {100, kBank + 7, 2 * kBank};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const PrefixHashes& prefix = hashes.prefixes[i];
+            const std::size_t size = static_cast<std::size_t>(expected[i]);
+            EXPECT_EQ(prefix.size, expected[i]);
+            EXPECT_EQ(prefix.crc32, Crc32::Of(image.data(), size));
+            Sha1 sha1;
+            sha1.Update(image.data(), size);
+            EXPECT_EQ(prefix.sha1, sha1.Hex());
+        }
+        // Cutting the pieces at a prefix leaves the image's own hashes alone.
+        ExpectSameHashes(hashes, HashOf(image, image.size()));
+    }
+}
+
 // The hash is of the image, not of the file that holds it: a CPR and the
 // BIN that cpr2bin makes of it, zero-filled to whole banks, hash alike.
 TEST(HashCartridge, CprAndBinOfOneImageHashAlike)

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "image_hashes.h"
 #include "known_cartridges.h"
+#include "test_files.h"
 
 using namespace banksmith;
 
@@ -60,5 +62,65 @@ TEST(KnownCartridges, BuiltInTableFindsEachEntry)
         EXPECT_EQ(std::strlen(entry.sha1), 40u) << entry.name;
         EXPECT_EQ(std::strspn(entry.sha1, "0123456789abcdef"), 40u) << entry.name;
         EXPECT_EQ(FindKnownCartridge(entry.size, entry.crc32, entry.sha1), &entry) << entry.name;
+    }
+}
+
+// An over-dump: a known image followed by banks that are not part of it. The
+// whole image comes first, then the longest known prefix.
+TEST(KnownCartridges, LeadingBytesMatchAsAPrefix)
+{
+    constexpr std::size_t kBank = 16384;
+    const std::string cartridge = banksmith::test::Pattern(8 * kBank);
+    const std::string small = cartridge.substr(0, 2 * kBank);
+    const auto hashesOf = [](const std::string& image) {
+        ImageHasher hasher({2 * kBank, 8 * kBank});
+        hasher.Update(image.data(), image.size());
+        return hasher.Hashes();
+    };
+    const ImageHashes ofCartridge = hashesOf(cartridge);
+    const ImageHashes ofSmall = hashesOf(small);
+    const KnownCartridge table[] = {
+        {"small", "Small", "1990", "Someone", 2 * kBank, ofSmall.crc32, ofSmall.sha1.c_str()},
+        {"cart", "Cart", "1991", "Loriciel Software", 8 * kBank, ofCartridge.crc32,
+         ofCartridge.sha1.c_str()},
+    };
+    const auto find = [&table](const std::string& image, std::uint64_t& prefix) {
+        ImageHasher hasher({2 * kBank, 8 * kBank});
+        hasher.Update(image.data(), image.size());
+        const KnownMatch match = FindKnownMatch(hasher.Hashes(), table, std::size(table));
+        prefix = match.prefixSize;
+        return match.entry;
+    };
+    const std::string mirrored = cartridge + cartridge.substr(0, 8 * kBank) + std::string(16 * kBank, '\xFF');
+    const struct {
+        const char* name;
+        std::string image;
+        const KnownCartridge* entry;
+        std::uint64_t prefix;
+        const char* line;
+    } cases[] = {
+        {"the whole image", cartridge, &table[1], 0, "known as: Cart (Loriciel Software, 1991) [cart]"},
+        {"over-dumped to 32 banks", mirrored, &table[1], 8 * kBank,
+         "known as: cart (Cart, Loriciel Software, 1991) in the first 128 KiB; banks 8\u201331 are "
+         "not part of it"},
+        {"one bank more", cartridge + std::string(100, '\0'), &table[1], 8 * kBank,
+         "known as: cart (Cart, Loriciel Software, 1991) in the first 128 KiB; bank 8 is not part "
+         "of it"},
+        {"only the smaller one's prefix", small + "x", &table[0], 2 * kBank, nullptr},
+        {"a byte changed in the prefix", "y" + cartridge.substr(1) + "z", nullptr, 0,
+         "not in the list of known cartridges"},
+        {"shorter than any entry", small.substr(0, kBank), nullptr, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t prefix = 0;
+        EXPECT_EQ(find(c.image, prefix), c.entry);
+        EXPECT_EQ(prefix, c.prefix);
+        if (c.line != nullptr) {
+            KnownMatch match;
+            match.entry = c.entry;
+            match.prefixSize = c.prefix;
+            EXPECT_EQ(KnownLine(match, c.image.size()), c.line);
+        }
     }
 }

@@ -214,6 +214,49 @@ TEST_P(ReaderModels, LoadAsTheReadersDo)
     EXPECT_EQ(notes, c.notes);
 }
 
+// What the banks hold: trailing banks of one byte, 0x00 or 0xFF, are padding,
+// and runs of banks that repeat earlier ones are mirrors; both are notes.
+TEST(BankNotes, PaddingAndMirrors)
+{
+    constexpr std::size_t kBank = CPR_BLOCK_SIZE;
+    const std::string code = Pattern(4 * kBank);
+    const auto banksOf = [](char byte, std::size_t count) { return std::string(count * kBank, byte); };
+    const struct {
+        const char* name;
+        std::string image;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"no padding, no mirror", code, {}},
+        {"padding of 0xFF", code + banksOf('\xFF', 4),
+         {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 4\u20137"}},
+        {"padding of both values", code + banksOf('\0', 1) + banksOf('\xFF', 1),
+         {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 4\u20135"}},
+        {"a blank bank inside is no padding", code + banksOf('\0', 1) + code.substr(0, kBank),
+         {"banks with the CRC32 of an earlier bank (mirrors): bank 5 repeats bank 0"}},
+        {"mirrors then padding", code + code.substr(0, 2 * kBank) + banksOf('\0', 2),
+         {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 6\u20137",
+          "banks with the CRC32 of an earlier bank (mirrors): banks 4\u20135 repeat banks 0\u20131"}},
+        {"two runs", code + code.substr(kBank, kBank) + code.substr(3 * kBank, kBank),
+         {"banks with the CRC32 of an earlier bank (mirrors): bank 4 repeats bank 1 (and 1 more)"}},
+        {"one byte changed is no mirror", code + "x" + code.substr(1, kBank - 1), {}},
+        {"only padding", banksOf('\xFF', 2),
+         {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 0\u20131"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(CprOfImage(c.image));
+        Collect report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+        std::vector<std::string> notes;
+        for (const CprWarningFacts& note : report.summary_.notes) {
+            if (note.kind == CprWarning::Padding || note.kind == CprWarning::Mirror)
+                notes.push_back(note.message);
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ReaderModels, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ModelCase>& info) {
                              std::string name;
