@@ -12,7 +12,10 @@ done
 
 rm -f build/*.deb build-win/*.zip
 (cd build && cpack >/dev/null)
-cmake -S . -B build-win -DBANKSMITH_X64_BUILD="$root/build-win64" >/dev/null
+# The i686 build may hold its programs alone (where its tests cannot run):
+# packing installs what is built and builds nothing more.
+cmake -S . -B build-win -DBANKSMITH_X64_BUILD="$root/build-win64" \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 (cd build-win && cpack >/dev/null)
 
 expect() { # listing file pattern...
