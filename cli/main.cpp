@@ -10,6 +10,7 @@
 
 #include "bank_extract.h"
 #include "cartridge_build.h"
+#include "cartridge_diff.h"
 #include "cartridge_image.h"
 #include "conversion_commands.h"
 #include "cpr_fix.h"
@@ -29,7 +30,8 @@ const char kProgram[] = "banksmith-cli";
 
 const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning
-  1  info: the file has warnings; id: a file is not a known cartridge
+  1  info: the file has warnings; id: a file is not a known cartridge;
+     diff: the cartridges differ
   2  usage error; a batch that would write two inputs to one file
   3  an input file cannot be opened
   4  an output file or folder cannot be opened for writing; extract: a bank file exists
@@ -49,7 +51,8 @@ struct CommandUsage {
 
 const CommandUsage kUsages[] = {
     {kProgram,
-     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, build, extract)"},
+     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, build, "
+     "extract)"},
     {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
                 "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ..."},
     {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
@@ -57,6 +60,7 @@ const CommandUsage kUsages[] = {
     {"info", "banksmith-cli info [--json] FILE"},
     {"fix", "banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT"},
     {"id", "banksmith-cli id [--json] FILE ..."},
+    {"diff", "banksmith-cli diff [--json] FILE FILE"},
     {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
     {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
 };
@@ -178,6 +182,20 @@ CLI::App* AddId(CLI::App& app, Arguments& args)
     command->add_flag("--json", args.json, "print one JSON object per file, one a line");
     command->add_option("FILES", args.files, "BIN or CPR files; '-' reads standard input")
         ->type_name("PATH ...")
+        ->required();
+    return command;
+}
+
+CLI::App* AddDiff(CLI::App& app, Arguments& args)
+{
+    CLI::App* command = app.add_subcommand(
+        "diff", "Compare two cartridges, BIN or CPR in any mix, bank by bank: the image that "
+                "cpr2bin gives of a CPR, a BIN as it is, each last bank completed with zero "
+                "bytes; print each bank that differs (exit 0 same, 1 different)");
+    command->add_flag("--json", args.json, "print one JSON object");
+    command->add_option("FILES", args.files, "the two BIN or CPR files; '-' reads standard input")
+        ->type_name("PATH PATH")
+        ->expected(2)
         ->required();
     return command;
 }
@@ -348,6 +366,7 @@ int Run(int argc, char** argv)
     CLI::App* info = AddInfo(app, args);
     CLI::App* fix = AddFix(app, args);
     CLI::App* id = AddId(app, args);
+    CLI::App* diff = AddDiff(app, args);
     CLI::App* build = AddBuild(app, args);
     CLI::App* extract = AddExtract(app, args);
 
@@ -369,6 +388,8 @@ int Run(int argc, char** argv)
         return RunFix(args);
     if (id->parsed())
         return IdentifyCartridges(args.files, args.json);
+    if (diff->parsed())
+        return DiffCartridges(args.files[0], args.files[1], args.json);
     if (build->parsed())
         return RunBuild(args);
     if (extract->parsed())

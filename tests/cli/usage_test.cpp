@@ -17,13 +17,14 @@ struct UsageCase {
 };
 
 const std::string kTopUsage =
-    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, build, "
+    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, build, "
     "extract)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kFixUsage = "Usage: banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT";
 const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
+const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] FILE FILE";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
 const std::string kExtractUsage =
@@ -44,6 +45,8 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"info", "--xml", "a.cpr"}, kInfoUsage},
         {{"fix", "in.cpr"}, kFixUsage},
         {{"id"}, kIdUsage},
+        {{"diff", "a.bin"}, kDiffUsage},
+        {{"diff", "a.bin", "b.bin", "c.bin"}, kDiffUsage},
         {{"build", "out.cpr"}, kBuildUsage},
         {{"build", "--fill"}, kBuildUsage},
         {{"bin2cpr", "-o"}, kBin2CprUsage},
@@ -76,6 +79,7 @@ TEST(CliUsage, HelpOnEveryCommand)
         {{"info", "--help"}, kInfoUsage},
         {{"fix", "--help"}, kFixUsage},
         {{"id", "--help"}, kIdUsage},
+        {{"diff", "--help"}, kDiffUsage},
         {{"build", "--help"}, kBuildUsage},
         {{"extract", "--help"}, kExtractUsage},
     };

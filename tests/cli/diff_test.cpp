@@ -1,0 +1,89 @@
+// diff through the real program: BIN and CPR of one image are the same, a
+// changed byte and a bank that only one file has are differences, and the
+// exit status is cmp's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "cpr_fixtures.h"
+#include "json_value.h"
+#include "test_files.h"
+
+using namespace banksmith::test;
+
+namespace {
+
+TEST(CliDiff, ComparesTheImagesBankByBank)
+{
+    TempDir dir;
+    const std::string image = Pattern(3 * kBlock);
+    std::string changed = image;
+    changed[kBlock + 300] ^= 0x55;
+    changed[kBlock + 301] ^= 0x55;
+    WriteFile(dir.Path("a.bin"), image);
+    WriteFile(dir.Path("a.cpr"), CprOfImage(image));
+    WriteFile(dir.Path("changed.cpr"), CprOfImage(changed));
+    WriteFile(dir.Path("short.bin"), image.substr(0, kBlock + 10));
+    // A BIN's last bank counts as completed with zeros, as bin2cpr writes it.
+    WriteFile(dir.Path("partial.bin"), image.substr(0, 2 * kBlock + 5));
+    WriteFile(dir.Path("partial.cpr"), CprOfImage(image.substr(0, 2 * kBlock + 5)));
+
+    // Past its 10 bytes, short.bin's bank 1 is zeros: the image's other bytes differ.
+    const std::string rest = image.substr(kBlock + 10, kBlock - 10);
+    const auto nonZero = rest.size() - static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0'));
+    const struct {
+        const char* first;
+        const char* second;
+        int status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a.bin", "a.cpr", 0, {}},
+        {"partial.bin", "partial.cpr", 0, {}},
+        {"a.cpr", "changed.cpr", 1, {"bank 1: 2 bytes differ, the first at 300 (0x012c)"}},
+        {"a.bin", "short.bin", 1,
+         {"bank 1: " + std::to_string(nonZero) + " bytes differ, the first at 10 (0x000a)",
+          "bank 2: only in '" + dir.Path("a.bin") + "'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " against " + c.second);
+        const CliRun run = RunCli({"diff", dir.Path(c.first), dir.Path(c.second)});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Lines(run.out), c.lines);
+    }
+
+    const CliRun json = RunCli({"diff", "--json", dir.Path("changed.cpr"), "-"},
+                               Feeding(StdinFrom::Pipe, image.substr(0, kBlock)));
+    EXPECT_EQ(json.status, 1) << json.err;
+    const JsonValue diff = ParseJson(json.out);
+    EXPECT_EQ(diff["banks"].items.size(), 2u);
+    EXPECT_EQ(diff["banks"].items[0].number, 3);
+    EXPECT_EQ(diff["banks"].items[1].number, 1);
+    EXPECT_EQ(diff["same"].type, JsonValue::Type::Boolean);
+    EXPECT_FALSE(diff["same"].boolean);
+    const auto& differences = diff["differences"].items;
+    ASSERT_EQ(differences.size(), 2u) << json.out;
+    EXPECT_EQ(differences[0]["bank"].number, 1);
+    EXPECT_EQ(differences[0]["only_in"].text, dir.Path("changed.cpr"));
+    EXPECT_EQ(differences[1]["bank"].number, 2);
+}
+
+TEST(CliDiff, TroubleHasTheCommandsStatuses)
+{
+    TempDir dir;
+    WriteFile(dir.Path("a.bin"), Pattern(100));
+    const CliRun missing = RunCli({"diff", dir.Path("a.bin"), dir.Path("missing.bin")});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("missing.bin"), std::string::npos);
+
+    // One standard input cannot be both files.
+    const CliRun both = RunCli({"diff", "-", "-"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(Lines(both.err).size(), 1u) << both.err;
+}
+
+} // namespace
