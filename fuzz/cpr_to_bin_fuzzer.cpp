@@ -1,11 +1,15 @@
 // Any bytes, read as a CPR image, with and without the 128K option: the BIN
 // output must be exactly the data bytes of the chunk records that the file
-// holds, in file order, by the reader's rules as modelled here in memory.
+// holds, in file order, by the reader's rules as modelled here in memory. The
+// image reader that diff uses, read in pieces of any size, gives the same
+// bytes for a file that begins as a CPR, and any other file as it is.
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "cartridge_image.h"
 #include "fuzz_files.h"
+#include "image_reader.h"
 
 using namespace banksmith;
 
@@ -14,6 +18,11 @@ namespace {
 std::uint32_t Le32At(const std::uint8_t* data)
 {
     return data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+}
+
+bool LooksLikeCprHeader(const std::uint8_t* data, std::size_t size)
+{
+    return LooksLikeCpr(reinterpret_cast<const char*>(data), size);
 }
 
 std::string ExpectedBin(const std::uint8_t* data, std::size_t size, bool limit)
@@ -33,6 +42,23 @@ std::string ExpectedBin(const std::uint8_t* data, std::size_t size, bool limit)
     return image;
 }
 
+std::string ReadImage(const std::uint8_t* data, std::size_t size, std::size_t piece)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    ImageReader reader(in);
+    std::string image;
+    std::string buffer(piece, '\0');
+    for (;;) {
+        std::size_t got = 0;
+        const ReadStatus status = reader.Read(&buffer[0], piece, got);
+        image.append(buffer, 0, got);
+        if (status == ReadStatus::Failed)
+            fuzz::Fail("the image reader failed on bytes in memory");
+        if (status == ReadStatus::Ended)
+            return image;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,5 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Fail(limit ? "BIN output differs from the chunk data (128K option)"
                              : "BIN output differs from the chunk data");
     }
+    const std::string expected = LooksLikeCprHeader(data, size)
+                                     ? ExpectedBin(data, size, false)
+                                     : std::string(reinterpret_cast<const char*>(data), size);
+    if (ReadImage(data, size, 1 + size % 20000) != expected)
+        fuzz::Fail("the image reader differs from cpr2bin");
     return 0;
 }
