@@ -13,6 +13,7 @@
 #include "cartridge_diff.h"
 #include "cartridge_image.h"
 #include "conversion_commands.h"
+#include "cartridge_trim.h"
 #include "cpr_fix.h"
 #include "cpr_report.h"
 #include "descriptors.h"
@@ -40,7 +41,8 @@ const char kExitStatuses[] = R"(Exit status:
   7  an output cannot be written (a full disk, a closed pipe); it keeps what was written
   8  the BIN image is too large for a CPR image
   9  build: a bank past 31, or two files on one bank; fix: no one cartridge
-     to write (ids and file order disagree, more than 32 banks, or no data)
+     to write (ids and file order disagree, more than 32 banks, or no data);
+     trim: ids and file order disagree
   10 an internal error, such as running out of memory
 A batch, and id, exit with the highest status among their inputs.)";
 
@@ -51,8 +53,8 @@ struct CommandUsage {
 
 const CommandUsage kUsages[] = {
     {kProgram,
-     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, build, "
-     "extract)"},
+     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
+     "build, extract)"},
     {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
                 "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ..."},
     {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
@@ -61,6 +63,7 @@ const CommandUsage kUsages[] = {
     {"fix", "banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT"},
     {"id", "banksmith-cli id [--json] FILE ..."},
     {"diff", "banksmith-cli diff [--json] FILE FILE"},
+    {"trim", "banksmith-cli trim [--banks N] INPUT OUTPUT"},
     {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
     {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
 };
@@ -112,6 +115,7 @@ struct Arguments {
     bool byOrder = false;
     std::vector<std::string> banks;
     std::string fill = "0";
+    std::int64_t keepBanks = kTrimDecides;
     ExtractRequest extract;
 };
 
@@ -182,6 +186,26 @@ CLI::App* AddId(CLI::App& app, Arguments& args)
     command->add_flag("--json", args.json, "print one JSON object per file, one a line");
     command->add_option("FILES", args.files, "BIN or CPR files; '-' reads standard input")
         ->type_name("PATH ...")
+        ->required();
+    return command;
+}
+
+CLI::App* AddTrim(CLI::App& app, Arguments& args)
+{
+    CLI::App* command = app.add_subcommand(
+        "trim", "Write a cartridge without the banks past its program: the banks past a known "
+                "cartridge the image begins with, or else the trailing banks that hold only 0x00 "
+                "or only 0xFF. A CPR stays a CPR (read as cpr2bin reads it, written as bin2cpr "
+                "writes the kept banks), a BIN a BIN. Says on stderr what it dropped");
+    command->add_option("--banks", args.keepBanks, "keep the first N banks, whatever the rest hold")
+        ->type_name("N")
+        ->check(CLI::Range(std::int64_t{0}, std::int64_t{1} << 40));
+    command->add_option("INPUT", args.input, "BIN or CPR file to read, or '-'; it is not changed")
+        ->type_name("PATH")
+        ->required();
+    command
+        ->add_option("OUTPUT", args.output, "file to write, or '-'; an existing file is replaced")
+        ->type_name("PATH")
         ->required();
     return command;
 }
@@ -296,7 +320,12 @@ int RunInfo(const std::string& name, bool json)
     return hasWarnings ? kWarnings : kSuccess;
 }
 
-int RunFix(const Arguments& args)
+// fix and trim: the input is read through and a plan made before the output
+// is opened, so that a refusal writes nothing. The plan's lines go to stderr
+// once the output is written.
+template <typename MakePlan, typename Write, typename Lines>
+int RunPlannedWrite(const Arguments& args, const char* verb, MakePlan makePlan, Write write,
+                    Lines lines)
 {
     NamedInput input(args.input);
     NamedOutput output(args.output);
@@ -309,28 +338,52 @@ int RunFix(const Arguments& args)
     if (NamesSameFile(args.input, args.output))
         return failed(ConversionResult::SameFile);
 
-    const FixReading reading = args.byId      ? FixReading::ById
-                               : args.byOrder ? FixReading::ByOrder
-                                              : FixReading::Unchosen;
-    const FixPlan plan = PlanFix(input.Stream(), reading);
+    const auto plan = makePlan(input.Stream());
     if (plan.outcome != ConversionResult::Done)
         return failed(plan.outcome);
     if (!plan.refusal.empty())
-        return Fail(kLayoutRefused, "cannot fix " + input.Described().what + ": " + plan.refusal);
+        return Fail(kLayoutRefused,
+                    std::string("cannot ") + verb + " " + input.Described().what + ": " + plan.refusal);
 
     ConversionResult result = output.Open();
     if (result == ConversionResult::Done)
-        result = WriteFix(input.Stream(), plan, output.Stream());
+        result = write(input.Stream(), plan, output.Stream());
     const ConversionResult closed = output.Close();
     if (result == ConversionResult::Done)
         result = closed;
     if (result != ConversionResult::Done)
         return failed(result);
-    for (const std::string& change : plan.changes)
-        WriteErrorLine(change);
-    if (plan.changesNotListed > 0)
-        WriteErrorLine("and " + std::to_string(plan.changesNotListed) + " more changes");
+    for (const std::string& line : lines(plan))
+        WriteErrorLine(line);
     return kSuccess;
+}
+
+int RunFix(const Arguments& args)
+{
+    const FixReading reading = args.byId      ? FixReading::ById
+                               : args.byOrder ? FixReading::ByOrder
+                                              : FixReading::Unchosen;
+    return RunPlannedWrite(
+        args, "fix", [reading](std::istream& input) { return PlanFix(input, reading); }, WriteFix,
+        [](const FixPlan& plan) {
+            std::vector<std::string> lines = plan.changes;
+            if (plan.changesNotListed > 0)
+                lines.push_back("and " + std::to_string(plan.changesNotListed) + " more changes");
+            return lines;
+        });
+}
+
+int RunTrim(const Arguments& args)
+{
+    return RunPlannedWrite(
+        args, "trim", [&args](std::istream& input) { return PlanTrim(input, args.keepBanks); },
+        WriteTrim, [](const TrimPlan& plan) {
+            return std::vector<std::string>{
+                plan.dropped.empty()
+                    ? "nothing to drop: wrote the same " + std::to_string(plan.banks) + " banks"
+                    : "dropped " + plan.dropped + "; kept " + std::to_string(plan.keep) +
+                          (plan.keep == 1 ? " bank" : " banks")};
+        });
 }
 
 int RunBuild(const Arguments& args)
@@ -367,6 +420,7 @@ int Run(int argc, char** argv)
     CLI::App* fix = AddFix(app, args);
     CLI::App* id = AddId(app, args);
     CLI::App* diff = AddDiff(app, args);
+    CLI::App* trim = AddTrim(app, args);
     CLI::App* build = AddBuild(app, args);
     CLI::App* extract = AddExtract(app, args);
 
@@ -388,6 +442,8 @@ int Run(int argc, char** argv)
         return RunFix(args);
     if (id->parsed())
         return IdentifyCartridges(args.files, args.json);
+    if (trim->parsed())
+        return RunTrim(args);
     if (diff->parsed())
         return DiffCartridges(args.files[0], args.files[1], args.json);
     if (build->parsed())

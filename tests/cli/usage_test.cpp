@@ -17,14 +17,15 @@ struct UsageCase {
 };
 
 const std::string kTopUsage =
-    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, build, "
-    "extract)";
+    "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
+    "build, extract)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kFixUsage = "Usage: banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT";
 const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
 const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] FILE FILE";
+const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
 const std::string kExtractUsage =
@@ -47,6 +48,8 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"id"}, kIdUsage},
         {{"diff", "a.bin"}, kDiffUsage},
         {{"diff", "a.bin", "b.bin", "c.bin"}, kDiffUsage},
+        {{"trim", "a.cpr"}, kTrimUsage},
+        {{"trim", "--banks", "-1", "a.cpr", "b.cpr"}, kTrimUsage},
         {{"build", "out.cpr"}, kBuildUsage},
         {{"build", "--fill"}, kBuildUsage},
         {{"bin2cpr", "-o"}, kBin2CprUsage},
@@ -80,6 +83,7 @@ TEST(CliUsage, HelpOnEveryCommand)
         {{"fix", "--help"}, kFixUsage},
         {{"id", "--help"}, kIdUsage},
         {{"diff", "--help"}, kDiffUsage},
+        {{"trim", "--help"}, kTrimUsage},
         {{"build", "--help"}, kBuildUsage},
         {{"extract", "--help"}, kExtractUsage},
     };

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include <sstream>
+
+#include "cartridge_trim.h"
 #include "image_hashes.h"
 #include "known_cartridges.h"
 #include "test_files.h"
@@ -123,4 +126,27 @@ TEST(KnownCartridges, LeadingBytesMatchAsAPrefix)
             EXPECT_EQ(KnownLine(match, c.image.size()), c.line);
         }
     }
+}
+
+// trim drops what lies past a known prefix, though it is no padding.
+TEST(KnownCartridges, TrimKeepsAKnownPrefix)
+{
+    constexpr std::size_t kBank = 16384;
+    const std::string cartridge = banksmith::test::Pattern(8 * kBank);
+    ImageHasher hasher;
+    hasher.Update(cartridge.data(), cartridge.size());
+    const ImageHashes hashes = hasher.Hashes();
+    const KnownCartridge table[] = {
+        {"cart", "Cart", "1991", "Loriciel Software", 8 * kBank, hashes.crc32, hashes.sha1.c_str()},
+    };
+    std::istringstream over(cartridge + cartridge.substr(kBank) + cartridge.substr(0, 8 * kBank));
+    const TrimPlan plan = PlanTrim(over, kTrimDecides, table, std::size(table));
+    EXPECT_EQ(plan.outcome, ConversionResult::Done);
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_EQ(plan.banks, 23u);
+    EXPECT_EQ(plan.keep, 8u);
+    EXPECT_EQ(plan.dropped, "banks 8\u201322, past cart (Cart) in the first 128 KiB");
+    std::ostringstream out;
+    ASSERT_EQ(WriteTrim(over, plan, out), ConversionResult::Done);
+    EXPECT_EQ(out.str(), cartridge);
 }

@@ -1,0 +1,64 @@
+// trim through the real program: trailing padding goes and the form stays,
+// --banks keeps what it says, a file with nothing to drop is written as it
+// is, and a CPR that is two cartridges is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "cpr_fixtures.h"
+#include "test_files.h"
+
+using namespace banksmith::test;
+
+namespace {
+
+TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
+{
+    TempDir dir;
+    const std::string code = Pattern(2 * kBlock + 100);
+    const std::string padded = code + std::string(kBlock - 100, '\0') +
+                               std::string(kBlock, '\0') + std::string(2 * kBlock, '\xFF');
+    const std::string kept = code + std::string(kBlock - 100, '\0');
+    WriteFile(dir.Path("padded.bin"), padded);
+    WriteFile(dir.Path("padded.cpr"), CprOfImage(padded));
+    WriteFile(dir.Path("code.bin"), code);
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {{"padded.cpr"}, CprOfImage(kept), "dropped banks 3\u20135, padding (only 0x00 or 0xFF); kept 3 banks"},
+        {{"padded.bin"}, kept, "dropped banks 3\u20135, padding (only 0x00 or 0xFF); kept 3 banks"},
+        {{"--banks", "1", "padded.cpr"}, CprOfImage(code.substr(0, kBlock)),
+         "dropped banks 1\u20135, as --banks asks; kept 1 bank"},
+        {{"--banks", "9", "padded.bin"}, padded, "nothing to drop: wrote the same 6 banks"},
+        {{"code.bin"}, code, "nothing to drop: wrote the same 3 banks"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"trim"};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.find('.') != std::string::npos ? dir.Path(arg) : arg);
+        args.push_back(dir.Path("out"));
+        SCOPED_TRACE(args[args.size() - 2]);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.message});
+        EXPECT_EQ(ReadFile(dir.Path("out")), c.output);
+    }
+}
+
+TEST(CliTrim, RefusesACprWhoseIdsAndOrderDisagree)
+{
+    TempDir dir;
+    WriteFile(dir.Path("swapped.cpr"),
+              CprFile(ChunkRecord("cb01", kBlock, Pattern(kBlock)) +
+                      ChunkRecord("cb00", kBlock, std::string(kBlock, '\0'))));
+    const CliRun run = RunCli({"trim", dir.Path("swapped.cpr"), dir.Path("out.cpr")});
+    EXPECT_EQ(run.status, 9);
+    EXPECT_NE(run.err.find("ids and the file order disagree"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(dir.Path("out.cpr")));
+}
+
+} // namespace
