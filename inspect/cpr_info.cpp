@@ -245,6 +245,7 @@ public:
     void Data(const char* bytes, std::size_t size) override
     {
         chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
+        roms_.Update(bytes, size);
     }
 
     void Chunk(const CprChunkFacts& facts) override
@@ -283,6 +284,7 @@ public:
         CheckBanks(summary_.image, tally_);
         tally_.Split(summary_.verdicts, summary_);
         summary_.known = FindKnownMatch(summary_.image);
+        summary_.code = roms_.Contents();
         report_.Summary(summary_);
     }
 
@@ -297,6 +299,7 @@ private:
     std::int64_t dataChunks_ = 0;
     std::size_t headerBytes_ = 0;
     ImageHasher image_;
+    RomScanner roms_;
     std::uint32_t chunkCrc_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "cpr_facts.h"
 #include "image_hashes.h"
 #include "known_cartridges.h"
+#include "rom_contents.h"
 #include "reader_models.h"
 
 namespace banksmith {
@@ -31,6 +32,7 @@ struct CprSummary {
     std::uint64_t binBytesLimited = 0;     // what cpr2bin --limit-128k writes
     ImageHashes image;                     // of what cpr2bin writes
     KnownMatch known;                      // the list's entry for the image, if any
+    RomContents code;                      // ROM headers and the ASIC unlock sequence
     std::vector<ReaderVerdict> verdicts;   // one per model, cpr2bin's first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise

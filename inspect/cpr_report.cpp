@@ -95,6 +95,7 @@ public:
         out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
         out_ << "image SHA-1  " << summary.image.sha1 << '\n';
         out_ << KnownLine(summary.known, summary.image.size) << '\n';
+        PrintCode(summary.code);
         out_ << "\nreader          verdict\n";
         for (const ReaderVerdict& verdict : summary.verdicts)
             out_ << std::left << std::setw(15) << verdict.reader << std::right << ' '
@@ -116,6 +117,25 @@ public:
     }
 
 private:
+    // Each ROM header, and where the ASIC unlock sequence stands as data.
+    void PrintCode(const RomContents& code)
+    {
+        for (const RomHeader& rom : code.roms)
+            out_ << std::left << std::setw(13) << ("bank " + std::to_string(rom.bank))
+                 << std::right << RomText(rom) << '\n';
+        if (code.unlockCount == 0) {
+            out_ << "ASIC unlock  not found as data (a program may build it in code: this proves "
+                    "nothing)\n";
+            return;
+        }
+        const std::uint64_t first = code.unlockAt.front();
+        out_ << "ASIC unlock  sequence as data at " << first << " (bank "
+             << first / CPR_BLOCK_SIZE << ", offset " << first % CPR_BLOCK_SIZE << ")";
+        if (code.unlockCount > 1)
+            out_ << ", and " << code.unlockCount - 1 << " more";
+        out_ << '\n';
+    }
+
     std::ostream& out_;
     std::string path_;
 };
@@ -173,6 +193,7 @@ public:
             out_ << (i == 0 ? "\"" : ", \"") << Crc32Hex(summary.image.bankCrc32[i]) << '"';
         out_ << "],\n";
         out_ << "  \"known\": " << KnownJson(summary.known) << ",\n";
+        PrintCode(summary.code);
         out_ << "  \"verdicts\": [";
         const char* separator = "\n";
         for (const ReaderVerdict& verdict : summary.verdicts) {
@@ -192,6 +213,23 @@ public:
     }
 
 private:
+    void PrintCode(const RomContents& code)
+    {
+        out_ << "  \"roms\": [";
+        const char* separator = "";
+        for (const RomHeader& rom : code.roms) {
+            out_ << separator << "{\"bank\": " << rom.bank << ", \"type\": " << rom.type
+                 << ", \"mark\": " << rom.mark << ", \"version\": " << rom.version
+                 << ", \"modification\": " << rom.modification
+                 << ", \"name\": " << JsonString(rom.name) << "}";
+            separator = ", ";
+        }
+        out_ << "],\n  \"asic_unlock\": {\"count\": " << code.unlockCount << ", \"offsets\": [";
+        for (std::size_t i = 0; i < code.unlockAt.size(); ++i)
+            out_ << (i == 0 ? "" : ", ") << code.unlockAt[i];
+        out_ << "]},\n";
+    }
+
     void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers)
     {
         out_ << "  \"" << name << "\": [";

@@ -216,6 +216,8 @@ TEST(CliInfo, CleanFileInFull)
                             "image CRC32  4aaea4ef\n"
                             "image SHA-1  ffdba8ab03ba82aba1ca973e469f291a472be46e\n"
                             "not in the list of known cartridges\n"
+                            "ASIC unlock  not found as data (a program may build it in code: "
+                            "this proves nothing)\n"
                             "\n"
                             "reader          verdict\n"
                             "cpr2bin         gives banks 0-1\n"
@@ -246,6 +248,8 @@ TEST(CliInfo, CleanFileInFull)
                                         "sha1",
                                         "bank_crc32",
                                         "known",
+                                        "roms",
+                                        "asic_unlock",
                                         "verdicts",
                                         "warnings",
                                         "notes"};

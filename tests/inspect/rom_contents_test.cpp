@@ -1,0 +1,82 @@
+// ROM headers found at the start of a bank and the ASIC unlock sequence found
+// as data, whatever the pieces the image streams in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rom_contents.h"
+
+using namespace banksmith;
+
+namespace {
+
+constexpr std::size_t kBank = CPR_BLOCK_SIZE;
+const std::string kUnlock(reinterpret_cast<const char*>(kAsicUnlock), sizeof kAsicUnlock);
+
+// A bank that begins with a header whose name table, at &C010, holds `name`
+// with bit 7 set on its last character.
+std::string RomBank(unsigned char type, unsigned char mark, unsigned char version,
+                    std::string name)
+{
+    std::string bank(kBank, '\0');
+    const char header[] = {static_cast<char>(type), static_cast<char>(mark),
+                           static_cast<char>(version), 0, 0x10, static_cast<char>(0xC0)};
+    bank.replace(0, sizeof header, header, sizeof header);
+    name.back() = static_cast<char>(name.back() | 0x80);
+    bank.replace(0x10, name.size(), name);
+    return bank;
+}
+
+RomContents Scan(const std::string& image, std::size_t piece)
+{
+    RomScanner scanner;
+    for (std::size_t at = 0; at < image.size(); at += piece)
+        scanner.Update(image.data() + at, std::min(piece, image.size() - at));
+    return scanner.Contents();
+}
+
+TEST(RomContents, HeadersAtTheStartOfBanks)
+{
+    std::string noName = RomBank(0x01, 0, 5, "X");
+    noName[0x10] = 0x01; // a control character where the name should be
+    std::string tableOutside = RomBank(0x01, 0, 5, "CPM ROM");
+    tableOutside[5] = 0x40; // &4010: not in a ROM at &C000
+    // The lower ROM begins with code: 01 89 7F is LD BC,&7F89.
+    std::string code(kBank, '\0');
+    code.replace(0, 5, "\x01\x89\x7F\xED\x49");
+    const std::string image = code + RomBank(0x80, 1, 4, "BASIC") + noName +
+                              RomBank(0x01, 0, 5, "CPM ROM") + tableOutside +
+                              RomBank(0x03, 0, 1, "ODD TYPE");
+    for (std::size_t piece : {std::size_t{1}, std::size_t{5000}, image.size()}) {
+        const RomContents contents = Scan(image, piece);
+        ASSERT_EQ(contents.roms.size(), 2u) << "pieces of " << piece;
+        EXPECT_EQ(contents.roms[0].bank, 1u);
+        EXPECT_EQ(RomText(contents.roms[0]), "ROM type &80 (built-in) \"BASIC\" 1.4");
+        EXPECT_EQ(contents.roms[1].bank, 3u);
+        EXPECT_EQ(RomText(contents.roms[1]), "ROM type &01 (background) \"CPM ROM\" 0.5");
+    }
+}
+
+TEST(RomContents, UnlockSequenceAnywhereInTheImage)
+{
+    const struct {
+        const char* name;
+        std::string image;
+        std::vector<std::uint64_t> at;
+    } cases[] = {
+        {"none", std::string(kBank, '\xFF'), {}},
+        {"across a bank boundary", std::string(kBank - 5, '\0') + kUnlock, {kBank - 5}},
+        {"after a false start", "\xFF\x77\xB3" + kUnlock + "x" + kUnlock, {3, 19}},
+        {"cut short at the end", kUnlock.substr(0, 14), {}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const RomContents contents = Scan(c.image, piece);
+            EXPECT_EQ(contents.unlockAt, c.at);
+            EXPECT_EQ(contents.unlockCount, c.at.size());
+        }
+    }
+}
+
+} // namespace
