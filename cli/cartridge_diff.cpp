@@ -1,11 +1,13 @@
 #include "cartridge_diff.h"
 
+#include <memory>
 #include <ostream>
 
 #include "cpr_report.h"
 #include "exit_status.h"
 #include "image_diff.h"
 #include "named_streams.h"
+#include "reader_models.h"
 
 namespace banksmith::cli {
 
@@ -53,21 +55,41 @@ void PrintJson(std::ostream& out, const std::string (&names)[2], const ImageDiff
 
 } // namespace
 
-int DiffCartridges(const std::string& first, const std::string& second, bool json)
+int DiffCartridges(const std::string& first, const std::string& second, bool json,
+                   const std::string& reader)
 {
     if (first == kStandardStream && second == kStandardStream)
         return Fail(kUsage, "standard input can be only one of the two files");
+    if (!reader.empty() && !MakeReaderModel(reader)) {
+        std::string known;
+        for (const auto& model : MakeReaderModels())
+            known += std::string(known.empty() ? "" : ", ") + model->Id();
+        return Fail(kUsage, "no reader is called \"" + reader + "\"; the readers: " + known);
+    }
     const std::string names[2] = {first, second};
     NamedInput inputs[2] = {NamedInput(first), NamedInput(second)};
-    for (NamedInput& input : inputs) {
-        if (const ConversionResult opened = input.Open(InputAccess::Stream);
-            opened != ConversionResult::Done)
+    std::unique_ptr<BankSource> sources[2];
+    for (int i = 0; i < 2; ++i) {
+        NamedInput& input = inputs[i];
+        // A reader's banks are read from where it found them: the file is read twice.
+        const InputAccess access = reader.empty() ? InputAccess::Stream : InputAccess::Seekable;
+        if (const ConversionResult opened = input.Open(access); opened != ConversionResult::Done)
             return ReportConversion(opened, input.Described(), Endpoint{});
+        if (reader.empty()) {
+            sources[i] = ImageBanks(input.Stream());
+            continue;
+        }
+        ConversionResult outcome = ConversionResult::Done;
+        std::string refusal;
+        sources[i] = ReaderBanks(input.Stream(), reader, outcome, refusal);
+        if (outcome != ConversionResult::Done)
+            return ReportConversion(outcome, input.Described(), Endpoint{});
+        if (!sources[i])
+            return Fail(kLayoutRefused, "cannot compare " + input.Described().what + ": " + refusal);
     }
     ImageDiff diff;
     int failed = 0;
-    if (const ConversionResult result =
-            DiffImages(inputs[0].Stream(), inputs[1].Stream(), diff, failed);
+    if (const ConversionResult result = DiffBanks(*sources[0], *sources[1], diff, failed);
         result != ConversionResult::Done)
         return ReportConversion(result, inputs[failed - 1].Described(), Endpoint{});
 

@@ -42,7 +42,7 @@ const char kExitStatuses[] = R"(Exit status:
   8  the BIN image is too large for a CPR image
   9  build: a bank past 31, or two files on one bank; fix: no one cartridge
      to write (ids and file order disagree, more than 32 banks, or no data);
-     trim: ids and file order disagree
+     trim: ids and file order disagree; diff --reader: the reader does not load a file
   10 an internal error, such as running out of memory
 A batch, and id, exit with the highest status among their inputs.)";
 
@@ -62,7 +62,7 @@ const CommandUsage kUsages[] = {
     {"info", "banksmith-cli info [--json] FILE"},
     {"fix", "banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT"},
     {"id", "banksmith-cli id [--json] FILE ..."},
-    {"diff", "banksmith-cli diff [--json] FILE FILE"},
+    {"diff", "banksmith-cli diff [--json] [--reader ID] FILE FILE"},
     {"trim", "banksmith-cli trim [--banks N] INPUT OUTPUT"},
     {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
     {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
@@ -116,6 +116,7 @@ struct Arguments {
     std::vector<std::string> banks;
     std::string fill = "0";
     std::int64_t keepBanks = kTrimDecides;
+    std::string reader; // diff: a modelled reader's id
     ExtractRequest extract;
 };
 
@@ -217,6 +218,10 @@ CLI::App* AddDiff(CLI::App& app, Arguments& args)
                 "cpr2bin gives of a CPR, a BIN as it is, each last bank completed with zero "
                 "bytes; print each bank that differs (exit 0 same, 1 different)");
     command->add_flag("--json", args.json, "print one JSON object");
+    command->add_option("--reader", args.reader,
+                        "compare the banks that this modelled reader loads from a CPR (a reader of "
+                        "info's verdicts, such as mame); 9 when it does not load a file whole")
+        ->type_name("ID");
     command->add_option("FILES", args.files, "the two BIN or CPR files; '-' reads standard input")
         ->type_name("PATH PATH")
         ->expected(2)
@@ -445,7 +450,7 @@ int Run(int argc, char** argv)
     if (trim->parsed())
         return RunTrim(args);
     if (diff->parsed())
-        return DiffCartridges(args.files[0], args.files[1], args.json);
+        return DiffCartridges(args.files[0], args.files[1], args.json, args.reader);
     if (build->parsed())
         return RunBuild(args);
     if (extract->parsed())

@@ -1,43 +1,116 @@
 #include "image_diff.h"
 
 #include <cstring>
+#include <istream>
 
+#include "bank_contents.h"
+#include "cpr_walk.h"
 #include "image_reader.h"
+#include "reader_models.h"
 
 namespace banksmith {
 
 namespace {
 
-// The next bank of an image, completed with zeros: false once the image has
-// no byte left for it.
-bool NextBank(ImageReader& reader, char* bank, bool& ended, bool& failed)
-{
-    std::size_t got = 0;
-    if (!ended) {
-        const ReadStatus status = reader.Read(bank, CPR_BLOCK_SIZE, got);
-        failed = status == ReadStatus::Failed;
-        ended = status != ReadStatus::Full;
+class ImageBankSource : public BankSource {
+public:
+    explicit ImageBankSource(std::istream& input) : reader_(input) {}
+
+    ConversionResult Next(char* bank, bool& present) override
+    {
+        std::size_t got = 0;
+        if (!ended_) {
+            const ReadStatus status = reader_.Read(bank, CPR_BLOCK_SIZE, got);
+            if (status == ReadStatus::Failed)
+                return ConversionResult::ReadFailed;
+            ended_ = status != ReadStatus::Full;
+        }
+        std::memset(bank + got, 0, CPR_BLOCK_SIZE - got);
+        present = got > 0;
+        return ConversionResult::Done;
     }
-    std::memset(bank + got, 0, CPR_BLOCK_SIZE - got);
-    return got > 0;
-}
+
+private:
+    ImageReader reader_;
+    bool ended_ = false;
+};
+
+class ModelBankSource : public BankSource {
+public:
+    ModelBankSource(std::istream& input, ReaderLoad load) : input_(input), load_(std::move(load)) {}
+
+    ConversionResult Next(char* bank, bool& present) override
+    {
+        present = next_ < load_.banks.size();
+        if (!present)
+            return ConversionResult::Done;
+        const auto& contents = load_.banks[next_++];
+        static const BankContents unfilled;
+        return ReadBank(input_, contents ? *contents : unfilled, load_.fill, bank);
+    }
+
+private:
+    std::istream& input_;
+    ReaderLoad load_;
+    std::size_t next_ = 0;
+};
 
 } // namespace
 
-ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff& diff,
-                            int& failedInput)
+std::unique_ptr<BankSource> ImageBanks(std::istream& input)
 {
-    ImageReader readers[2] = {ImageReader(first), ImageReader(second)};
+    return std::make_unique<ImageBankSource>(input);
+}
+
+std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& readerId,
+                                        ConversionResult& outcome, std::string& refusal)
+{
+    outcome = ConversionResult::Done;
+    std::unique_ptr<ReaderModel> model = MakeReaderModel(readerId);
+    if (!model) {
+        refusal = "no reader is called \"" + readerId + "\"";
+        return nullptr;
+    }
+    char header[CPR_HEADER_SIZE];
+    std::size_t got = 0;
+    if (ReadBytes(input, header, sizeof header, got) == ReadStatus::Failed) {
+        outcome = ConversionResult::ReadFailed;
+        return nullptr;
+    }
+    input.clear();
+    input.seekg(0);
+    if (!LooksLikeCpr(header, got))
+        return ImageBanks(input); // no reader reads a BIN otherwise
+    outcome = WalkCpr(input, *model);
+    if (outcome != ConversionResult::Done)
+        return nullptr;
+    const ReaderLoad& load = model->Load();
+    if (load.result != ReaderResult::Loads)
+        refusal = std::string(readerId) + (load.result == ReaderResult::Refuses ? " refuses" : " crashes on") +
+                  " it: " + load.cause.effect;
+    else if (load.garbledFrom >= 0)
+        refusal = std::string(readerId) + " loses step with the records from bank " +
+                  std::to_string(load.garbledFrom) + ": what it loads there is not known";
+    else if (load.banksPastTracked > 0)
+        refusal = std::string(readerId) + " loads more banks than are followed (" +
+                  std::to_string(load.banks.size()) + ")";
+    if (!refusal.empty())
+        return nullptr;
+    input.clear();
+    return std::make_unique<ModelBankSource>(input, load);
+}
+
+ConversionResult DiffBanks(BankSource& first, BankSource& second, ImageDiff& diff,
+                           int& failedInput)
+{
+    BankSource* sources[2] = {&first, &second};
     char banks[2][CPR_BLOCK_SIZE];
-    bool ended[2] = {false, false};
     diff = ImageDiff{};
     failedInput = 0;
     for (std::uint64_t bank = 0;; ++bank) {
         bool present[2];
         for (int i = 0; i < 2; ++i) {
-            bool failed = false;
-            present[i] = NextBank(readers[i], banks[i], ended[i], failed);
-            if (failed) {
+            if (sources[i]->Next(banks[i], present[i]) != ConversionResult::Done) {
                 failedInput = i + 1;
                 return ConversionResult::ReadFailed;
             }
@@ -58,9 +131,16 @@ ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff
             if (banks[0][at] != banks[1][at] && difference.bytes++ == 0)
                 difference.firstByte = at;
         }
-        if (difference.bytes > 0)
-            diff.differences.push_back(difference);
+        diff.differences.push_back(difference);
     }
+}
+
+ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff& diff,
+                            int& failedInput)
+{
+    const auto a = ImageBanks(first);
+    const auto b = ImageBanks(second);
+    return DiffBanks(*a, *b, diff, failedInput);
 }
 
 } // namespace banksmith

@@ -1,9 +1,12 @@
-// Two cartridges compared bank by bank: the images their files hold (see
-// ImageReader), each last bank completed with zero bytes.
+// Two cartridges compared bank by bank, each bank completed with zero bytes:
+// the images their files hold (see ImageReader), or the banks that one of the
+// modelled readers loads from a CPR.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "cartridge_image.h"
@@ -12,9 +15,9 @@ namespace banksmith {
 
 struct BankDifference {
     std::uint64_t bank = 0;
-    int onlyIn = 0;               // 0: in both images; 1 or 2: in that image alone
-    std::uint64_t firstByte = 0;  // the offset in the bank of the first byte that differs
-    std::uint64_t bytes = 0;      // how many bytes of the bank differ
+    int onlyIn = 0;              // 0: in both images; 1 or 2: in that image alone
+    std::uint64_t firstByte = 0; // the offset in the bank of the first byte that differs
+    std::uint64_t bytes = 0;     // how many bytes of the bank differ
 };
 
 struct ImageDiff {
@@ -22,7 +25,28 @@ struct ImageDiff {
     std::vector<BankDifference> differences; // in bank order
 };
 
-// Done, or ReadFailed with `failedInput` 1 or 2 for the input that failed.
+// The banks of one side, in order.
+class BankSource {
+public:
+    virtual ~BankSource() = default;
+    // Fills `bank` with the next bank, completed with zeros; `present` is
+    // false once there is none. Done or ReadFailed.
+    virtual ConversionResult Next(char* bank, bool& present) = 0;
+};
+
+// The image the file holds: cpr2bin's of a CPR, a BIN's bytes.
+std::unique_ptr<BankSource> ImageBanks(std::istream& input);
+
+// The banks that reader `readerId` loads from a CPR, read from the file as
+// the model describes them (the input must be seekable); a BIN as it is.
+// Null, with `refusal` saying why, when the reader does not load the file or
+// its load cannot be read whole; `outcome` is ReadFailed when the input fails.
+std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& readerId,
+                                        ConversionResult& outcome, std::string& refusal);
+
+// Done, or ReadFailed with `failedInput` 1 or 2 for the side that failed.
+ConversionResult DiffBanks(BankSource& first, BankSource& second, ImageDiff& diff,
+                           int& failedInput);
 ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff& diff,
                             int& failedInput);
 

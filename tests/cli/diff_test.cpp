@@ -86,4 +86,34 @@ TEST(CliDiff, TroubleHasTheCommandsStatuses)
     EXPECT_EQ(Lines(both.err).size(), 1u) << both.err;
 }
 
+// With a reader, a CPR's banks are those that reader loads: chunks whose ids
+// and file order disagree land elsewhere, and a reader that crashes on the
+// file leaves nothing to compare.
+TEST(CliDiff, ComparesWhatAReaderLoads)
+{
+    TempDir dir;
+    const std::string a = Pattern(kBlock);
+    const std::string b(kBlock, '\x42');
+    WriteFile(dir.Path("swapped.cpr"), CprFile(ChunkRecord("cb01", kBlock, a) + ChunkRecord("cb00", kBlock, b)));
+    WriteFile(dir.Path("image.bin"), a + b);
+    std::string many;
+    for (int i = 0; i < 33; ++i)
+        many += ChunkRecord(banksmith::CprChunkId(i), kBlock, a);
+    WriteFile(dir.Path("many.cpr"), CprFile(many));
+
+    const CliRun asCpr2bin = RunCli({"diff", dir.Path("swapped.cpr"), dir.Path("image.bin")});
+    EXPECT_EQ(asCpr2bin.status, 0) << asCpr2bin.err;
+    const CliRun byId =
+        RunCli({"diff", "--reader", "by-id", dir.Path("swapped.cpr"), dir.Path("image.bin")});
+    EXPECT_EQ(byId.status, 1) << byId.err;
+    ASSERT_EQ(Lines(byId.out).size(), 2u) << byId.out;
+    EXPECT_EQ(Lines(byId.out)[0].rfind("bank 0: ", 0), 0u);
+
+    const CliRun crash =
+        RunCli({"diff", "--reader", "caprice32", dir.Path("many.cpr"), dir.Path("image.bin")});
+    EXPECT_EQ(crash.status, 9);
+    EXPECT_NE(crash.err.find("caprice32 crashes on it"), std::string::npos) << crash.err;
+    EXPECT_EQ(RunCli({"diff", "--reader", "nosuch", dir.Path("image.bin"), dir.Path("image.bin")}).status, 2);
+}
+
 } // namespace

@@ -24,7 +24,7 @@ const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] I
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kFixUsage = "Usage: banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT";
 const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
-const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] FILE FILE";
+const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] [--reader ID] FILE FILE";
 const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]";
