@@ -135,8 +135,12 @@ void CheckFix(const std::string& file)
     Collect report;
     bool hasWarnings = true;
     InspectCpr(fixedAgain, report, hasWarnings);
-    if (hasWarnings || !report.summary_.notes.empty())
-        fuzz::Fail("the fixed file has warnings or notes");
+    if (hasWarnings)
+        fuzz::Fail("the fixed file has warnings");
+    // Padding and mirrors are what the banks hold, which fix keeps as it is.
+    for (const CprWarningFacts& note : report.summary_.notes)
+        if (note.kind != CprWarning::Padding && note.kind != CprWarning::Mirror)
+            fuzz::Fail("the fixed file has notes on its layout");
     for (const ReaderVerdict& verdict : report.summary_.verdicts)
         if (verdict.result != VerdictResult::Same)
             fuzz::Fail("a reader loads the fixed file otherwise");

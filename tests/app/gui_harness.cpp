@@ -1,6 +1,7 @@
 #include "gui_harness.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace gui {
 
@@ -84,9 +85,19 @@ Program::Program(const std::string& exePath, const std::string& arguments)
         commandLine += " " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info_))
+    // Wine now and then fails a start that the next attempt makes; that says
+    // nothing about the program, which has not run yet.
+    bool created = false;
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        created = CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
+                                 nullptr, nullptr, &startup, &info_) != FALSE;
+    }
+    if (!created) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", exePath.c_str(), GetLastError());
         return;
+    }
     WaitForInputIdle(info_.hProcess, kTimeoutMs);
     const DWORD start = GetTickCount();
     while (mainDialog_ == nullptr && GetTickCount() - start < kTimeoutMs) {

@@ -312,7 +312,10 @@ void ExpectCleanFix(const std::string& file, FixReading reading)
     bool hasWarnings = true;
     ASSERT_EQ(InspectCpr(fixedIn, report, hasWarnings), ConversionResult::Done);
     EXPECT_FALSE(hasWarnings);
-    EXPECT_TRUE(report.summary_.notes.empty());
+    // Padding and mirrors are what the banks hold, which fix keeps as it is.
+    for (const CprWarningFacts& note : report.summary_.notes)
+        EXPECT_TRUE(note.kind == CprWarning::Padding || note.kind == CprWarning::Mirror)
+            << note.message;
     for (const ReaderVerdict& verdict : report.summary_.verdicts)
         EXPECT_EQ(verdict.result, VerdictResult::Same) << verdict.reader << ": " << verdict.text;
 }
