@@ -15,12 +15,6 @@ namespace banksmith {
 
 namespace {
 
-std::string Banks(std::uint64_t first, std::uint64_t last)
-{
-    return first == last ? "bank " + std::to_string(first)
-                         : "banks " + std::to_string(first) + "\u2013" + std::to_string(last);
-}
-
 // A CPR whose ids and file order put other chunks in a bank is two
 // cartridges: which one to trim is fix's question.
 bool IdsAndOrderAgree(std::istream& input, ConversionResult& outcome)
@@ -39,18 +33,16 @@ void Decide(const ImageHashes& hashes, const KnownMatch& known, TrimPlan& plan)
     plan.keep = plan.banks;
     if (known.entry != nullptr && !known.IsWhole()) {
         plan.keep = (known.prefixSize + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
-        plan.dropped = Banks(plan.keep, plan.banks - 1) + ", past " + known.entry->name + " (" +
+        plan.dropped = BankRangeText(plan.keep, plan.banks - 1) + ", past " + known.entry->name + " (" +
                        known.entry->title + ") in the first " +
                        std::to_string(known.prefixSize / 1024) + " KiB";
         return;
     }
-    std::uint64_t padding = plan.banks;
-    while (padding > 1 && (hashes.bankFill[padding - 1] == 0x00 ||
-                           hashes.bankFill[padding - 1] == 0xFF))
-        --padding;
+    // A cartridge keeps at least its first bank.
+    const std::uint64_t padding = TrailingPaddingStart(hashes, 1);
     if (padding < plan.banks) {
         plan.keep = padding;
-        plan.dropped = Banks(padding, plan.banks - 1) + ", padding (only 0x00 or 0xFF)";
+        plan.dropped = BankRangeText(padding, plan.banks - 1) + ", padding (only 0x00 or 0xFF)";
     }
 }
 
@@ -80,7 +72,7 @@ TrimPlan PlanTrim(std::istream& input, std::int64_t keepBanks, const KnownCartri
     } else {
         plan.keep = std::min<std::uint64_t>(static_cast<std::uint64_t>(keepBanks), plan.banks);
         if (plan.keep < plan.banks)
-            plan.dropped = Banks(plan.keep, plan.banks - 1) + ", as --banks asks";
+            plan.dropped = BankRangeText(plan.keep, plan.banks - 1) + ", as --banks asks";
     }
     return plan;
 }

@@ -185,24 +185,15 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
 
 namespace {
 
-// "bank 8", "banks 8–31".
-std::string Banks(std::size_t first, std::size_t last)
-{
-    return first == last ? "bank " + std::to_string(first)
-                         : "banks " + std::to_string(first) + "\u2013" + std::to_string(last);
-}
-
 // The trailing banks of padding; before them, each run of banks that repeats
 // a run of earlier ones. Uniform banks repeat each other trivially and are
 // not counted as mirrors.
 void CheckBanks(const ImageHashes& image, FindingTally& tally)
 {
     const std::vector<int>& fill = image.bankFill;
-    std::size_t padding = fill.size();
-    while (padding > 0 && (fill[padding - 1] == 0x00 || fill[padding - 1] == 0xFF))
-        --padding;
+    const std::size_t padding = TrailingPaddingStart(image);
     if (padding < fill.size())
-        tally.Note(CprWarning::Padding, Banks(padding, fill.size() - 1));
+        tally.Note(CprWarning::Padding, BankRangeText(padding, fill.size() - 1));
 
     // Whole banks only: a last bank cut short is no mirror of a whole one.
     const std::size_t whole = static_cast<std::size_t>(image.size / CPR_BLOCK_SIZE);
@@ -220,9 +211,9 @@ void CheckBanks(const ImageHashes& image, FindingTally& tally)
                fill[bank + length] < 0 &&
                image.bankCrc32[bank + length] == image.bankCrc32[source + length])
             ++length;
-        tally.Note(CprWarning::Mirror, Banks(bank, bank + length - 1) +
+        tally.Note(CprWarning::Mirror, BankRangeText(bank, bank + length - 1) +
                                            (length == 1 ? " repeats " : " repeat ") +
-                                           Banks(source, source + length - 1));
+                                           BankRangeText(source, source + length - 1));
         for (std::size_t i = 1; i < length; ++i)
             firstWithCrc.emplace(image.bankCrc32[bank + i], bank + i);
         bank += length;

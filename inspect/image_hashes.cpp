@@ -82,6 +82,20 @@ ImageHashes ImageHasher::Hashes() const
     return hashes;
 }
 
+std::size_t TrailingPaddingStart(const ImageHashes& hashes, std::size_t keep)
+{
+    std::size_t start = hashes.bankFill.size();
+    while (start > keep && (hashes.bankFill[start - 1] == 0x00 || hashes.bankFill[start - 1] == 0xFF))
+        --start;
+    return start;
+}
+
+std::string BankRangeText(std::uint64_t first, std::uint64_t last)
+{
+    return first == last ? "bank " + std::to_string(first)
+                         : "banks " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
 bool LooksLikeCpr(const char* firstBytes, std::size_t size)
 {
     return size >= CPR_HEADER_SIZE && std::memcmp(firstBytes, "RIFF", 4) == 0 &&

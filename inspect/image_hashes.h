@@ -63,6 +63,13 @@ private:
     std::vector<int> fullBankFills_;
 };
 
+// The first of the trailing banks that hold only 0x00 or only 0xFF (padding),
+// never below `keep`; the bank count when there are none.
+std::size_t TrailingPaddingStart(const ImageHashes& hashes, std::size_t keep = 0);
+
+// "bank 8", "banks 8–31", as messages name banks.
+std::string BankRangeText(std::uint64_t first, std::uint64_t last);
+
 enum class ImageLayout { Bin, Cpr };
 
 // A CPR is told from a BIN by its first 12 bytes: "RIFF" at 0, "AMS!" at 8.

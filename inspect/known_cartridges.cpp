@@ -64,9 +64,7 @@ std::string BanksPast(std::uint64_t prefixSize, std::uint64_t imageSize)
 {
     const std::uint64_t first = prefixSize / CPR_BLOCK_SIZE;
     const std::uint64_t last = (imageSize - 1) / CPR_BLOCK_SIZE;
-    if (first == last)
-        return "bank " + std::to_string(first) + " is";
-    return "banks " + std::to_string(first) + "\u2013" + std::to_string(last) + " are";
+    return BankRangeText(first, last) + (first == last ? " is" : " are");
 }
 
 } // namespace
