@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <istream>
 #include <memory>
+#include <vector>
 
 #include "cpr_walk.h"
 #include "file_streams.h"
+#include "image_reader.h"
 
 namespace banksmith {
 
@@ -35,7 +38,7 @@ const WarningText kWarningTexts[kWarningKinds] = {
     {"cut-short", "the file ends inside a record"},
     {"no-chunks", "the file holds no chunk"},
     {"padding", "trailing banks that hold only 0x00 or only 0xFF (padding)"},
-    {"mirror", "banks with the CRC32 of an earlier bank (mirrors)"},
+    {"mirror", "banks that repeat an earlier bank byte for byte (mirrors)"},
 };
 
 } // namespace
@@ -185,10 +188,47 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
 
 namespace {
 
+// Where a bank of cpr2bin's image starts in the file: the offset of its first
+// byte and what is left of its record's declared data from there.
+struct BankStart {
+    std::uint64_t fileOffset = 0;
+    std::uint64_t recordLeft = 0;
+};
+
+// Reads two banks of the image back from the input, so that banks whose
+// CRC32s agree are called mirrors only when their bytes do. The input has
+// been read through by then; one that cannot seek back shows no mirror.
+class BankComparer {
+public:
+    BankComparer(std::istream& input, const std::vector<BankStart>& starts)
+        : reader_(input), starts_(starts), first_(CPR_BLOCK_SIZE), second_(CPR_BLOCK_SIZE)
+    {
+    }
+
+    bool Same(std::size_t bank, std::size_t other)
+    {
+        return Read(bank, first_) && Read(other, second_) && first_ == second_;
+    }
+
+private:
+    bool Read(std::size_t bank, std::vector<char>& to)
+    {
+        std::size_t got = 0;
+        return bank < starts_.size() &&
+               reader_.ResumeCpr(starts_[bank].fileOffset, starts_[bank].recordLeft) &&
+               reader_.Read(to.data(), to.size(), got) == ReadStatus::Full;
+    }
+
+    ImageReader reader_;
+    const std::vector<BankStart>& starts_;
+    std::vector<char> first_;
+    std::vector<char> second_;
+};
+
 // The trailing banks of padding; before them, each run of banks that repeats
-// a run of earlier ones. Uniform banks repeat each other trivially and are
-// not counted as mirrors.
-void CheckBanks(const ImageHashes& image, FindingTally& tally)
+// a run of earlier ones byte for byte. Uniform banks repeat each other
+// trivially and are not counted as mirrors.
+void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tally)
 {
     const std::vector<int>& fill = image.bankFill;
     const std::size_t padding = TrailingPaddingStart(image);
@@ -196,20 +236,24 @@ void CheckBanks(const ImageHashes& image, FindingTally& tally)
         tally.Note(CprWarning::Padding, BankRangeText(padding, fill.size() - 1));
 
     // Whole banks only: a last bank cut short is no mirror of a whole one.
+    // The CRC32s find the candidates; the bytes decide.
     const std::size_t whole = static_cast<std::size_t>(image.size / CPR_BLOCK_SIZE);
     const std::size_t end = std::min(padding, whole);
+    const auto repeats = [&](std::size_t bank, std::size_t source) {
+        return fill[bank] < 0 && image.bankCrc32[bank] == image.bankCrc32[source] &&
+               banks.Same(bank, source);
+    };
     std::map<std::uint32_t, std::size_t> firstWithCrc;
     for (std::size_t bank = 0; bank < end;) {
         const auto [found, added] = firstWithCrc.emplace(image.bankCrc32[bank], bank);
-        if (added || fill[bank] >= 0) {
+        if (added || !repeats(bank, found->second)) {
             ++bank;
             continue;
         }
         const std::size_t source = found->second;
         std::size_t length = 1;
         while (bank + length < end && source + length < bank &&
-               fill[bank + length] < 0 &&
-               image.bankCrc32[bank + length] == image.bankCrc32[source + length])
+               repeats(bank + length, source + length))
             ++length;
         tally.Note(CprWarning::Mirror, BankRangeText(bank, bank + length - 1) +
                                            (length == 1 ? " repeats " : " repeat ") +
@@ -223,7 +267,10 @@ void CheckBanks(const ImageHashes& image, FindingTally& tally)
 // Runs the checks and the models over the walk and feeds the report.
 class Inspection : public CprVisitor {
 public:
-    explicit Inspection(CprReport& report) : report_(report), models_(MakeReaderModels()) {}
+    Inspection(std::istream& input, CprReport& report)
+        : input_(input), inputStart_(input.tellg()), report_(report), models_(MakeReaderModels())
+    {
+    }
 
     void Header(const CprHeaderFacts& header) override
     {
@@ -248,6 +295,7 @@ public:
         models_.Chunk(chunk);
         report_.Chunk(chunk);
 
+        NoteBankStarts(chunk);
         ++summary_.chunkCount;
         dataChunks_ += chunk.present > 0 ? 1 : 0;
         summary_.binBytes += chunk.present;
@@ -272,7 +320,8 @@ public:
         for (const auto& model : models_.Models())
             summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference));
         summary_.image = image_.Hashes();
-        CheckBanks(summary_.image, tally_);
+        BankComparer banks(input_, bankStarts_);
+        CheckBanks(summary_.image, banks, tally_);
         tally_.Split(summary_.verdicts, summary_);
         summary_.known = FindKnownMatch(summary_.image);
         summary_.code = roms_.Contents();
@@ -282,6 +331,24 @@ public:
     bool HasWarnings() const { return !summary_.warnings.empty(); }
 
 private:
+    void NoteBankStarts(const CprChunkFacts& chunk)
+    {
+        if (inputStart_ < 0)
+            return;
+        const std::uint64_t dataOffset = static_cast<std::uint64_t>(inputStart_) +
+                                         static_cast<std::uint64_t>(chunk.offset) +
+                                         CPR_CHUNK_HEADER_SIZE;
+        const std::uint64_t dataEnd = chunk.binOffset + chunk.present;
+        for (std::uint64_t at = bankStarts_.size() * std::uint64_t{CPR_BLOCK_SIZE}; at < dataEnd;
+             at += CPR_BLOCK_SIZE) {
+            const std::uint64_t into = at - chunk.binOffset;
+            bankStarts_.push_back({dataOffset + into, chunk.length - into});
+        }
+    }
+
+    std::istream& input_;
+    std::streamoff inputStart_;
+    std::vector<BankStart> bankStarts_;
     CprReport& report_;
     ModelGroup models_;
     FindingTally tally_;
@@ -298,7 +365,7 @@ private:
 
 ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings)
 {
-    Inspection inspection(report);
+    Inspection inspection(input, report);
     const ConversionResult result = WalkCpr(input, inspection);
     hasWarnings = result == ConversionResult::Done && inspection.HasWarnings();
     return result;

@@ -40,6 +40,19 @@ ReadStatus ImageReader::Read(char* to, std::size_t size, std::size_t& got)
     return status;
 }
 
+bool ImageReader::ResumeCpr(std::uint64_t fileOffset, std::uint64_t recordLeft)
+{
+    in_.clear();
+    if (!in_.seekg(static_cast<std::streamoff>(fileOffset)))
+        return false;
+    started_ = true;
+    layout_ = ImageLayout::Cpr;
+    headerGiven_ = headerBytes_;
+    recordLeft_ = recordLeft;
+    ended_ = false;
+    return true;
+}
+
 // As cpr2bin reads: each record header, then as much of its declared data as
 // the file holds, until the file ends.
 ReadStatus ImageReader::ReadCpr(char* to, std::size_t size, std::size_t& got)

@@ -23,6 +23,12 @@ public:
     // The file's layout, known after the first Read.
     ImageLayout Layout() const { return layout_; }
 
+    // Goes on reading a CPR's image from inside a record's data: `fileOffset`
+    // is where the next data byte stands in the input, `recordLeft` how many
+    // of the record's declared bytes remain from there. Later records are
+    // read as before. False when the input cannot seek there.
+    bool ResumeCpr(std::uint64_t fileOffset, std::uint64_t recordLeft);
+
 private:
     ReadStatus Start();
     ReadStatus ReadCpr(char* to, std::size_t size, std::size_t& got);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checksums.h"
 #include "cpr_fix.h"
 #include "cpr_fixtures.h"
 #include "cpr_info.h"
@@ -221,30 +222,51 @@ TEST(BankNotes, PaddingAndMirrors)
     constexpr std::size_t kBank = CPR_BLOCK_SIZE;
     const std::string code = Pattern(4 * kBank);
     const auto banksOf = [](char byte, std::size_t count) { return std::string(count * kBank, byte); };
+    // A bank that ends in the CRC32 of the bytes before it, little-endian,
+    // has the CRC32 0x2144DF1C whatever those bytes are: two such banks
+    // share a CRC32 and differ.
+    const auto withCrcResidue = [](std::string bytes) {
+        const std::uint32_t crc = Crc32::Of(bytes.data(), bytes.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>((crc >> shift) & 0xFF);
+        return bytes;
+    };
+    const std::string sameCrc = withCrcResidue(code.substr(0, kBank - 4)) +
+                                withCrcResidue(code.substr(kBank, kBank - 4));
+    std::string acrossRecords;
+    const std::string mirrored = code.substr(0, 2 * kBank) + code.substr(0, kBank);
+    for (std::size_t at = 0; at < mirrored.size(); at += 10000) {
+        const std::string piece = mirrored.substr(at, 10000);
+        acrossRecords += ChunkRecord("cb00", static_cast<std::uint32_t>(piece.size()), piece);
+    }
+    acrossRecords = CprFile(acrossRecords);
     const struct {
         const char* name;
-        std::string image;
+        std::string file;
         std::vector<std::string> notes;
     } cases[] = {
-        {"no padding, no mirror", code, {}},
-        {"padding of 0xFF", code + banksOf('\xFF', 4),
+        {"no padding, no mirror", CprOfImage(code), {}},
+        {"padding of 0xFF", CprOfImage(code + banksOf('\xFF', 4)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 4\u20137"}},
-        {"padding of both values", code + banksOf('\0', 1) + banksOf('\xFF', 1),
+        {"padding of both values", CprOfImage(code + banksOf('\0', 1) + banksOf('\xFF', 1)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 4\u20135"}},
-        {"a blank bank inside is no padding", code + banksOf('\0', 1) + code.substr(0, kBank),
-         {"banks with the CRC32 of an earlier bank (mirrors): bank 5 repeats bank 0"}},
-        {"mirrors then padding", code + code.substr(0, 2 * kBank) + banksOf('\0', 2),
+        {"a blank bank inside is no padding", CprOfImage(code + banksOf('\0', 1) + code.substr(0, kBank)),
+         {"banks that repeat an earlier bank byte for byte (mirrors): bank 5 repeats bank 0"}},
+        {"mirrors then padding", CprOfImage(code + code.substr(0, 2 * kBank) + banksOf('\0', 2)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 6\u20137",
-          "banks with the CRC32 of an earlier bank (mirrors): banks 4\u20135 repeat banks 0\u20131"}},
-        {"two runs", code + code.substr(kBank, kBank) + code.substr(3 * kBank, kBank),
-         {"banks with the CRC32 of an earlier bank (mirrors): bank 4 repeats bank 1 (and 1 more)"}},
-        {"one byte changed is no mirror", code + "x" + code.substr(1, kBank - 1), {}},
-        {"only padding", banksOf('\xFF', 2),
+          "banks that repeat an earlier bank byte for byte (mirrors): banks 4\u20135 repeat banks 0\u20131"}},
+        {"two runs", CprOfImage(code + code.substr(kBank, kBank) + code.substr(3 * kBank, kBank)),
+         {"banks that repeat an earlier bank byte for byte (mirrors): bank 4 repeats bank 1 (and 1 more)"}},
+        {"one byte changed is no mirror", CprOfImage(code + "x" + code.substr(1, kBank - 1)), {}},
+        {"the same CRC32 is no mirror", CprOfImage(sameCrc), {}},
+        {"a mirror read across records of odd sizes", acrossRecords,
+         {"banks that repeat an earlier bank byte for byte (mirrors): bank 2 repeats bank 0"}},
+        {"only padding", CprOfImage(banksOf('\xFF', 2)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 0\u20131"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::istringstream in(CprOfImage(c.image));
+        std::istringstream in(c.file);
         Collect report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
