@@ -47,14 +47,14 @@ bool ParseNumber(const std::string& digits, int base, int& value)
 }
 
 // Refuses banks past the last and two files on one bank.
-int CheckLayout(std::vector<Placement>& placements)
+int CheckLayout(std::vector<Placement>& placements, int lastBank)
 {
     for (const Placement& p : placements) {
-        if (p.lastBank > kLastBank)
+        if (p.lastBank > lastBank)
             return Fail(kLayoutRefused, Quoted(p.file->path) + " (" + std::to_string(p.length) +
                                             " bytes) at bank " + std::to_string(p.file->bank) +
                                             " would need " + BankRange(p) + "; the last bank is " +
-                                            std::to_string(kLastBank));
+                                            std::to_string(lastBank));
     }
     std::vector<Placement> byBank = placements;
     std::sort(byBank.begin(), byBank.end(),
@@ -70,17 +70,17 @@ int CheckLayout(std::vector<Placement>& placements)
     return kSuccess;
 }
 
-int WriteImage(const std::string& outputName, std::vector<char>& image)
+int WriteImage(const std::string& outputName, std::vector<char>& image, CartridgeFormat format)
 {
     NamedOutput output(outputName);
     ConversionResult result = output.Open();
     if (result == ConversionResult::Done) {
         const std::int64_t chunkCount = static_cast<std::int64_t>(image.size() / CPR_BLOCK_SIZE);
         std::ostream& out = output.Stream();
-        bool written = WriteCprHeader(out, chunkCount);
+        bool written = WriteCartridgeHeader(out, format, chunkCount);
         for (std::int64_t index = 0; written && index < chunkCount; ++index)
-            written =
-                WriteCprChunk(out, index, image.data() + index * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE);
+            written = WriteCartridgePage(out, format, index, image.data() + index * CPR_BLOCK_SIZE,
+                                         CPR_BLOCK_SIZE);
         result = output.Close(); // WriteFailed after any failed write
     }
     return ReportConversion(result, Endpoint{}, output.Described());
@@ -109,13 +109,17 @@ bool ParseByte(const std::string& text, unsigned char& byte)
 }
 
 int BuildCartridge(const std::string& output, const std::vector<BankFile>& files,
-                   unsigned char fill)
+                   unsigned char fill, CartridgeFormat format)
 {
+    const int lastBank = MostPages(format) - 1;
     for (const BankFile& file : files) {
-        if (file.bank > kLastBank)
-            return Fail(kLayoutRefused, "bank " + std::to_string(file.bank) + " for " +
-                                            Quoted(file.path) + " is past the last bank, " +
-                                            std::to_string(kLastBank));
+        if (file.bank > lastBank)
+            return Fail(kLayoutRefused,
+                        "bank " + std::to_string(file.bank) + " for " + Quoted(file.path) +
+                            " is past the last bank, " + std::to_string(lastBank) +
+                            (format == CartridgeFormat::Standard
+                                 ? " (--format legacy goes to 95, --format extended to 255)"
+                                 : ""));
     }
 
     // Every input is opened and measured before the layout is judged, and
@@ -139,7 +143,7 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
         p.lastBank = file.bank + banks - 1;
         placements.push_back(p);
     }
-    if (const int status = CheckLayout(placements); status != kSuccess)
+    if (const int status = CheckLayout(placements, lastBank); status != kSuccess)
         return status;
     for (const std::unique_ptr<NamedInput>& input : inputs) {
         if (NamesSameFile(output, input->Name()))
@@ -162,7 +166,7 @@ int BuildCartridge(const std::string& output, const std::vector<BankFile>& files
             return ReportConversion(ConversionResult::ReadFailed, inputs[i]->Described(),
                                     Endpoint{});
     }
-    return WriteImage(output, image);
+    return WriteImage(output, image, format);
 }
 
 } // namespace banksmith::cli

@@ -60,11 +60,11 @@ const CommandUsage kUsages[] = {
     {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
                 "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ..."},
     {"info", "banksmith-cli info [--json] FILE"},
-    {"fix", "banksmith-cli fix [--by-id | --by-order] INPUT OUTPUT"},
+    {"fix", "banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT"},
     {"id", "banksmith-cli id [--json] FILE ..."},
     {"diff", "banksmith-cli diff [--json] [--reader ID] FILE FILE"},
     {"trim", "banksmith-cli trim [--banks N] INPUT OUTPUT"},
-    {"build", "banksmith-cli build [--fill BYTE] OUTPUT BANK=FILE [BANK=FILE ...]"},
+    {"build", "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]"},
     {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
 };
 
@@ -115,6 +115,7 @@ struct Arguments {
     bool byOrder = false;
     std::vector<std::string> banks;
     std::string fill = "0";
+    std::string format = "standard";
     std::int64_t keepBanks = kTrimDecides;
     std::string reader; // diff: a modelled reader's id
     ExtractRequest extract;
@@ -153,6 +154,24 @@ CLI::App* AddInfo(CLI::App& app, Arguments& args)
         ->type_name("PATH")
         ->required();
     return command;
+}
+
+// The layout build and fix write: --format standard|legacy|extended.
+void AddFormatOption(CLI::App* command, Arguments& args)
+{
+    command
+        ->add_option("--format", args.format,
+                     "standard: banks 0 to 31; legacy: \"AMS!\" with banks up to \"cb95\"; "
+                     "extended: \"CXME\" with pages 0 to 255 in slots of 32")
+        ->check(CLI::IsMember({"standard", "legacy", "extended"}))
+        ->option_text("FORMAT (default standard)");
+}
+
+CartridgeFormat ChosenFormat(const Arguments& args)
+{
+    return args.format == "legacy"     ? CartridgeFormat::Legacy
+           : args.format == "extended" ? CartridgeFormat::Extended
+                                       : CartridgeFormat::Standard;
 }
 
 CLI::App* AddFix(CLI::App& app, Arguments& args)
@@ -254,7 +273,8 @@ CLI::App* AddExtract(CLI::App& app, Arguments& args)
 CLI::App* AddBuild(CLI::App& app, Arguments& args)
 {
     CLI::App* command = app.add_subcommand(
-        "build", "Make one CPR image from BIN files, each placed at its 16 KiB bank (0 to 31). "
+        "build", "Make one CPR image from BIN files, each placed at its 16 KiB bank (0 to 31; "
+                 "to 95 or to 255 with --format legacy or extended). "
                  "A file covers as many banks as its length needs; the rest of its last bank, "
                  "and every bank up to the highest covered that no file covers, hold the fill "
                  "byte");
@@ -273,6 +293,7 @@ CLI::App* AddBuild(CLI::App& app, Arguments& args)
     command->add_option("--fill", args.fill, "byte for unused space: 0 to 255, or 0x00 to 0xFF")
         ->check(byte)
         ->option_text("BYTE (default 0)");
+    AddFormatOption(command, args);
     command
         ->add_option("OUTPUT", args.output,
                      "CPR image to write; an existing file is replaced; '-' is standard output")
@@ -398,7 +419,7 @@ int RunBuild(const Arguments& args)
         ParseBankFile(args.banks[i], files[i]); // checked while parsing
     unsigned char fill = 0;
     ParseByte(args.fill, fill);
-    return BuildCartridge(args.output, files, fill);
+    return BuildCartridge(args.output, files, fill, ChosenFormat(args));
 }
 
 int Run(int argc, char** argv)

@@ -56,14 +56,73 @@ bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount)
     return static_cast<bool>(out.write(header, sizeof header));
 }
 
-bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size_t dataBytes)
+namespace {
+
+bool WriteBlockRecord(std::ostream& out, const std::string& id, char* block, std::size_t dataBytes)
 {
     char header[CPR_CHUNK_HEADER_SIZE];
-    std::memcpy(header, CprChunkId(index).data(), 4);
+    std::memcpy(header, id.data(), 4);
     PutLittleEndian32(header + 4, CPR_BLOCK_SIZE);
     std::memset(block + dataBytes, 0, CPR_BLOCK_SIZE - dataBytes);
     out.write(header, sizeof header);
     return static_cast<bool>(out.write(block, CPR_BLOCK_SIZE));
+}
+
+} // namespace
+
+bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size_t dataBytes)
+{
+    return WriteBlockRecord(out, CprChunkId(index), block, dataBytes);
+}
+
+int MostPages(CartridgeFormat format)
+{
+    switch (format) {
+    case CartridgeFormat::Legacy:
+        return kLegacyBanks;
+    case CartridgeFormat::Extended:
+        return kExtendedPages;
+    case CartridgeFormat::Standard:
+        break;
+    }
+    return kStandardBanks;
+}
+
+std::string ExtendedPageId(std::int64_t index)
+{
+    const auto number = static_cast<std::uint16_t>(index);
+    return {'C', 'X', static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
+}
+
+namespace {
+
+constexpr std::uint32_t kPageCountChunkSize = CPR_CHUNK_HEADER_SIZE + 2;
+
+} // namespace
+
+bool WriteCartridgeHeader(std::ostream& out, CartridgeFormat format, std::int64_t pageCount)
+{
+    if (format != CartridgeFormat::Extended)
+        return WriteCprHeader(out, pageCount);
+    char header[CPR_HEADER_SIZE + kPageCountChunkSize];
+    std::memcpy(header, "RIFF", 4);
+    PutLittleEndian32(header + 4, static_cast<std::uint32_t>(4 + kPageCountChunkSize +
+                                                             CPR_CHUNK_SIZE * pageCount));
+    std::memcpy(header + 8, "CXME", 4);
+    std::memcpy(header + 12, "NBBK", 4);
+    PutLittleEndian32(header + 16, 2);
+    header[20] = static_cast<char>(kExtendedPagesPerSlot >> 8);
+    header[21] = static_cast<char>(kExtendedPagesPerSlot & 0xFF);
+    return static_cast<bool>(out.write(header, sizeof header));
+}
+
+bool WriteCartridgePage(std::ostream& out, CartridgeFormat format, std::int64_t index, char* block,
+                        std::size_t dataBytes)
+{
+    return WriteBlockRecord(out,
+                            format == CartridgeFormat::Extended ? ExtendedPageId(index)
+                                                                : CprChunkId(index),
+                            block, dataBytes);
 }
 
 ReadStatus CprReader::Read(char* to, std::size_t size, std::size_t& got)

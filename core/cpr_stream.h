@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "cartridge_image.h"
 
@@ -32,6 +33,34 @@ bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount);
 // first `dataBytes` bytes are image; the rest of the buffer is zeroed first,
 // so that every chunk carries a whole block.
 bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size_t dataBytes);
+
+// The layouts a cartridge file takes. Standard and legacy files are "AMS!"
+// files of chunks "cb00", "cb01", ... one per bank: a standard one addresses
+// the 32 banks of a GX4000, a legacy one runs up to "cb95" for the bigger
+// flash cartridges. An extended file is of form type "CXME": a chunk "NBBK"
+// of 2 bytes holding the pages per slot, big-endian, then one chunk per
+// 16 KiB page with id "CX" and the page number, big-endian.
+enum class CartridgeFormat { Standard, Legacy, Extended };
+
+constexpr int kStandardBanks = 32;
+constexpr int kLegacyBanks = 96;
+constexpr int kExtendedPages = 256;
+constexpr int kExtendedPagesPerSlot = 32;
+
+// The most banks or pages a file of `format` holds.
+int MostPages(CartridgeFormat format);
+
+// The id of page `index` in an extended file: "CX" and the number, big-endian.
+std::string ExtendedPageId(std::int64_t index);
+
+// Writes the file header of a cartridge of `pageCount` pages: for an
+// extended one, its "NBBK" chunk too.
+bool WriteCartridgeHeader(std::ostream& out, CartridgeFormat format, std::int64_t pageCount);
+
+// Writes page `index` from `block`, as WriteCprChunk does, with the id of
+// the format.
+bool WriteCartridgePage(std::ostream& out, CartridgeFormat format, std::int64_t index, char* block,
+                        std::size_t dataBytes);
 
 // One chunk record as found in a file. A record whose 8-byte header is cut
 // short by the end of the input keeps the bytes that were there: the id's
