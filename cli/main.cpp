@@ -187,6 +187,7 @@ CLI::App* AddFix(CLI::App& app, Arguments& args)
         ->add_flag("--by-order", args.byOrder,
                    "where ids and file order disagree, put chunks in banks in file order")
         ->excludes(byId);
+    AddFormatOption(command, args);
     command->add_option("INPUT", args.input, "CPR image to read, or '-'; it is not changed")
         ->type_name("PATH")
         ->required();

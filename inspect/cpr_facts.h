@@ -20,7 +20,8 @@ enum class CprWarning {
     CutShort,      // the file ends inside its header, a record header or a chunk's data
     NoChunks,      // nothing follows the header
     Padding,       // trailing banks that hold only 0x00 or only 0xFF
-    Mirror,        // banks whose CRC-32 is an earlier bank's
+    Mirror,        // banks that repeat an earlier bank byte for byte
+    CxmePages,     // an extended file, whose pages cpr2bin does not give as they are
 };
 
 struct CprHeaderFacts {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "cartridge_family.h"
 #include "cpr_walk.h"
 #include "file_streams.h"
 #include "image_reader.h"
@@ -16,7 +17,7 @@ namespace banksmith {
 namespace {
 
 constexpr int kMaxChunks = 32; // 512 KiB, the most a cartridge addresses
-constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::Mirror) + 1;
+constexpr std::size_t kWarningKinds = static_cast<std::size_t>(CprWarning::CxmePages) + 1;
 
 struct WarningText {
     const char* key;
@@ -39,7 +40,20 @@ const WarningText kWarningTexts[kWarningKinds] = {
     {"no-chunks", "the file holds no chunk"},
     {"padding", "trailing banks that hold only 0x00 or only 0xFF (padding)"},
     {"mirror", "banks that repeat an earlier bank byte for byte (mirrors)"},
+    {"cxme-pages", "cpr2bin's BIN does not hold the pages as the cartridge does"},
 };
+
+// What a finding means in a family where it is no fault of the file: the
+// readers it names do not take that family.
+const char* FamilyText(CprWarning kind, CartridgeFormat format)
+{
+    if (format == CartridgeFormat::Legacy && kind == CprWarning::TooManyChunks)
+        return "banks past the 32 a GX4000 addresses, in a legacy cartridge for readers that "
+               "take up to 96";
+    if (format == CartridgeFormat::Extended && kind == CprWarning::FormType)
+        return "an extended (\"CXME\") cartridge, which these readers do not take";
+    return nullptr;
+}
 
 } // namespace
 
@@ -50,6 +64,8 @@ namespace {
 // because of it; the rest are notes.
 class FindingTally {
 public:
+    void SetFormat(CartridgeFormat format) { format_ = format; }
+
     void Note(CprWarning kind, const std::string& detail)
     {
         Entry& entry = entries_[static_cast<std::size_t>(kind)];
@@ -69,7 +85,7 @@ public:
             const Entry& entry = entries_[i];
             if (entry.count > 0)
                 summary.notes.push_back(
-                    {kind, entry.count, Message(kind, entry.first, entry.count), {}});
+                    {kind, entry.count, Message(kind, entry.first, entry.count, format_), {}});
         }
     }
 
@@ -79,17 +95,20 @@ private:
         std::string first;
     };
 
-    static std::string Message(CprWarning kind, const std::string& first, std::int64_t count)
+    static std::string Message(CprWarning kind, const std::string& first, std::int64_t count,
+                               CartridgeFormat format)
     {
+        const char* familyText = FamilyText(kind, format);
         std::string message =
-            std::string(kWarningTexts[static_cast<std::size_t>(kind)].text) + ": " + first;
+            std::string(familyText ? familyText : kWarningTexts[static_cast<std::size_t>(kind)].text) +
+            ": " + first;
         if (count > 1)
             message += " (and " + std::to_string(count - 1) + " more)";
         return message;
     }
 
     // The readers that `kind` makes load otherwise, and its first place.
-    static CprWarningFacts Blame(CprWarning kind, const std::vector<ReaderVerdict>& verdicts)
+    CprWarningFacts Blame(CprWarning kind, const std::vector<ReaderVerdict>& verdicts) const
     {
         CprWarningFacts facts{kind, 0, {}, {}};
         const Departure* first = nullptr;
@@ -107,18 +126,24 @@ private:
             facts.count = std::max(facts.count, count);
         }
         if (first)
-            facts.message = Message(kind, first->fact, facts.count);
+            facts.message = Message(kind, first->fact, facts.count, format_);
         return facts;
     }
 
     Entry entries_[kWarningKinds];
+    CartridgeFormat format_ = CartridgeFormat::Standard;
 };
+
+bool IsExtendedForm(const CprHeaderFacts& header)
+{
+    return header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" && header.formType == "CXME";
+}
 
 void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 {
     if (header.riffId != "RIFF")
         tally.Note(CprWarning::RiffId, "it begins with " + ShownBytes(header.riffId));
-    if (header.formType != "AMS!")
+    if (header.formType != "AMS!" && !IsExtendedForm(header))
         tally.Note(CprWarning::FormType, "it is " + ShownBytes(header.formType));
     if (!header.hasRiffSize) {
         tally.Note(CprWarning::RiffSize, "the file ends before the RIFF size");
@@ -131,6 +156,20 @@ void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
     if (header.bytes < CPR_HEADER_SIZE)
         tally.Note(CprWarning::CutShort, "the file header has " + std::to_string(header.bytes) +
                                              " of " + std::to_string(CPR_HEADER_SIZE) + " bytes");
+}
+
+// An extended file's own records: its "NBBK" count and its "CX" pages.
+void CheckExtendedChunk(const CprChunkFacts& chunk, FindingTally& tally)
+{
+    const bool pageCount = chunk.index == 0 && chunk.id == "NBBK";
+    if (!pageCount && ExtendedPageNumber(chunk.id) < 0)
+        tally.Note(CprWarning::ForeignChunk, ChunkWhere(chunk));
+    const std::string declares = " declares " + std::to_string(chunk.length) + " bytes";
+    if (chunk.length != (pageCount ? 2u : static_cast<std::uint32_t>(CPR_BLOCK_SIZE)))
+        tally.Note(CprWarning::ChunkLength, ChunkWhere(chunk) + declares);
+    if (chunk.present < chunk.length)
+        tally.Note(CprWarning::CutShort, ChunkWhere(chunk) + declares + ", the file holds " +
+                                             std::to_string(chunk.present));
 }
 
 void CheckChunk(const CprChunkFacts& chunk, FindingTally& tally)
@@ -268,14 +307,17 @@ void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tal
 class Inspection : public CprVisitor {
 public:
     Inspection(std::istream& input, CprReport& report)
-        : input_(input), inputStart_(input.tellg()), report_(report), models_(MakeReaderModels())
+        : input_(input), inputStart_(input.tellg()), report_(report), models_({})
     {
     }
 
     void Header(const CprHeaderFacts& header) override
     {
         headerBytes_ = header.bytes;
+        extended_ = IsExtendedForm(header);
+        models_ = ModelGroup(MakeReaderModels(extended_));
         CheckHeader(header, tally_);
+        family_.Header(header);
         models_.Header(header);
         report_.Header(header);
     }
@@ -283,6 +325,8 @@ public:
     void Data(const char* bytes, std::size_t size) override
     {
         chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
+        models_.Data(bytes, size);
+        family_.Data(bytes, size);
         roms_.Update(bytes, size);
     }
 
@@ -291,7 +335,11 @@ public:
         CprChunkFacts chunk = facts;
         chunk.crc32 = chunkCrc_;
         chunkCrc_ = 0;
-        CheckChunk(chunk, tally_);
+        if (extended_)
+            CheckExtendedChunk(chunk, tally_);
+        else
+            CheckChunk(chunk, tally_);
+        family_.Chunk(chunk);
         models_.Chunk(chunk);
         report_.Chunk(chunk);
 
@@ -312,13 +360,19 @@ public:
         CheckTrailingBytes(end, tally_);
         if (summary_.chunkCount == 0 && headerBytes_ == CPR_HEADER_SIZE)
             tally_.Note(CprWarning::NoChunks, "no chunk follows the 12-byte header");
-        if (dataChunks_ > kMaxChunks)
+        summary_.family = family_.Family();
+        tally_.SetFormat(summary_.family.format);
+        if (extended_)
+            tally_.Note(CprWarning::CxmePages,
+                        "\"NBBK\"'s 2 bytes lead it, and its banks are the chunks in file "
+                        "order; extract gives the pages by their numbers");
+        else if (dataChunks_ > kMaxChunks)
             tally_.Note(CprWarning::TooManyChunks,
                         "the file has " + std::to_string(dataChunks_) + " chunks that hold data");
         models_.End(end);
         const ReaderLoad& reference = models_.Models().front()->Load();
         for (const auto& model : models_.Models())
-            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference));
+            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, extended_));
         summary_.image = image_.Hashes();
         BankComparer banks(input_, bankStarts_);
         CheckBanks(summary_.image, banks, tally_);
@@ -358,6 +412,8 @@ private:
     std::size_t headerBytes_ = 0;
     ImageHasher image_;
     RomScanner roms_;
+    FamilyFinder family_;
+    bool extended_ = false;
     std::uint32_t chunkCrc_ = 0;
 };
 

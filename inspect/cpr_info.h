@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cartridge_image.h"
+#include "cartridge_family.h"
 #include "cpr_facts.h"
 #include "image_hashes.h"
 #include "known_cartridges.h"
@@ -33,7 +34,8 @@ struct CprSummary {
     ImageHashes image;                     // of what cpr2bin writes
     KnownMatch known;                      // the list's entry for the image, if any
     RomContents code;                      // ROM headers and the ASIC unlock sequence
-    std::vector<ReaderVerdict> verdicts;   // one per model, cpr2bin's first
+    CartridgeFamily family;
+    std::vector<ReaderVerdict> verdicts;   // one per model, the reference first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
 };

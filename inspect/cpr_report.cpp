@@ -43,6 +43,27 @@ std::string KnownJson(const KnownMatch& known)
 
 namespace {
 
+// "standard: 8 banks", "legacy: 71 banks", "extended ("CXME"): 41 pages in
+// slots of 32".
+std::string FamilyText(const CartridgeFamily& family)
+{
+    const auto count = [](std::int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    switch (family.format) {
+    case CartridgeFormat::Legacy:
+        return "legacy: " + count(family.pages, "bank") + ", past the 32 a GX4000 addresses";
+    case CartridgeFormat::Extended:
+        return "extended (\"CXME\"): " + count(family.pages, "page") +
+               (family.pagesPerSlot >= 0 ? " in slots of " + std::to_string(family.pagesPerSlot)
+                                         : ", no \"NBBK\" count");
+    case CartridgeFormat::Standard:
+        break;
+    }
+    return "standard: " + count(family.pages, "bank");
+}
+
+
 std::string Joined(const std::vector<std::string>& items)
 {
     std::string text;
@@ -87,6 +108,7 @@ public:
     void Summary(const CprSummary& summary) override
     {
         out_ << '\n';
+        out_ << "family       " << FamilyText(summary.family) << '\n';
         out_ << "chunks       " << summary.chunkCount << '\n';
         if (summary.trailingBytes > 0)
             out_ << "trailing     " << summary.trailingBytes << " bytes after the last chunk\n";
@@ -182,6 +204,10 @@ public:
     void Summary(const CprSummary& summary) override
     {
         out_ << (summary.chunkCount == 0 ? "],\n" : "\n  ],\n");
+        out_ << "  \"family\": \"" << FamilyKey(summary.family.format) << "\",\n";
+        out_ << "  \"pages\": " << summary.family.pages << ",\n";
+        if (summary.family.format == CartridgeFormat::Extended)
+            out_ << "  \"pages_per_slot\": " << summary.family.pagesPerSlot << ",\n";
         out_ << "  \"chunk_count\": " << summary.chunkCount << ",\n";
         out_ << "  \"trailing_bytes\": " << summary.trailingBytes << ",\n";
         out_ << "  \"bin_size\": " << summary.binBytes << ",\n";

@@ -98,8 +98,10 @@ public:
         if (const auto refusal = HeaderRefusal(header, false))
             Refuse(*refusal);
         else if (libretro_ && riffSize_ > kLibretroImage)
-            Refuse(RiffSizeFact(header,
-                                "takes a RIFF size of at most " + std::to_string(kLibretroImage)));
+            Refuse(AtHeader(CprWarning::RiffSize,
+                            "it is " + std::to_string(header.riffSize) + ", more than the " +
+                                std::to_string(kLibretroImage) + " that libretro-cap32 takes",
+                            "takes a RIFF size of at most " + std::to_string(kLibretroImage)));
     }
 
     void Chunk(const CprChunkFacts& chunk) override
@@ -418,17 +420,33 @@ public:
     {
         load_.fill = kUnknownByte;
         fileLength_ = header.fileLength;
+        // The form type sends a "CXME" file to its loader of extended files.
+        extended_ = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
+                    header.formType == "CXME";
+        if (extended_)
+            return;
         if (const auto refusal = HeaderRefusal(header, false))
             Refuse(*refusal);
     }
 
+    void Data(const char* bytes, std::size_t size) override
+    {
+        for (std::size_t i = 0; i < size && chunksSeen_ == 0 && firstBytes_ < 2; ++i)
+            pagesPerSlot_ = pagesPerSlot_ * 256 + static_cast<unsigned char>(bytes[i]), ++firstBytes_;
+    }
+
     void Chunk(const CprChunkFacts& chunk) override
     {
+        ++chunksSeen_;
         if (Stopped())
             return;
         // Its loop wants more than a record header's worth of the file left.
         if (fileLength_ >= 0 && chunk.offset + CPR_CHUNK_HEADER_SIZE >= fileLength_)
             return;
+        if (extended_) {
+            ExtendedChunk(chunk);
+            return;
+        }
         if (chunk.index == 0 && chunk.id == "fmt ") {
             // It passes over the header of a leading "fmt " but not its data.
             if (chunk.length > 0)
@@ -492,7 +510,71 @@ private:
                 std::min(bank, BankOf(chunk.binOffset)), kAllBanks});
     }
 
+    // Its loader of extended files: an "NBBK" of length 2 right after the
+    // header gives the pages per slot (none: 0); then every chunk must be
+    // "CX", and goes to the next page in file order, whatever its number,
+    // a new slot of 32 pages begun when the current one has its pages.
+    // Memory it does not write is as the allocator left it.
+    void ExtendedChunk(const CprChunkFacts& chunk)
+    {
+        const std::string where = ChunkWhere(chunk);
+        if (chunk.index == 0 && chunk.id == "NBBK" && chunk.length == 2 && fileLength_ > 20) {
+            if (fileLength_ <= 22 || firstBytes_ < 2)
+                pagesPerSlot_ = 0;
+            return;
+        }
+        if (chunk.index == 0)
+            pagesPerSlot_ = 0;
+        if (chunk.id.compare(0, 2, "CX") != 0) {
+            Refuse({CprWarning::ForeignChunk, chunk.index, where + " is not \"CX..\"",
+                    "stops at " + where + ", whose id is not \"CX..\"", 0, kAllBanks});
+            return;
+        }
+        const std::int32_t length = Signed(chunk.length);
+        if (length < 0) {
+            Crash({CprWarning::ChunkLength, chunk.index, where + " declares " + Bytes(chunk.length),
+                   "copies " + where + " with a negative length", 0, kAllBanks});
+            return;
+        }
+        if (chunk.present < chunk.length) {
+            Refuse({CprWarning::CutShort, chunk.index, where + " declares " + Bytes(chunk.length),
+                    "refuses " + where + ": it declares more than the file holds", 0, kAllBanks});
+            return;
+        }
+        const std::int64_t position = pagesTaken_++;
+        const std::int64_t slot = pagesPerSlot_ == 0 ? position + 1 : position / pagesPerSlot_;
+        const std::int64_t page = pagesPerSlot_ == 0 ? 0 : position % pagesPerSlot_;
+        const std::int64_t lastPage = page + (length == 0 ? 0 : (length - 1) / kBank);
+        if (lastPage >= kCartridgeBanks) {
+            Crash({CprWarning::ChunkLength, chunk.index,
+                   where + " goes to page " + std::to_string(page) + " of slot " +
+                       std::to_string(slot) + " with " + Bytes(chunk.length),
+                   "writes " + where + " past the 32 pages of slot " + std::to_string(slot), 0,
+                   kAllBanks});
+            return;
+        }
+        const std::int64_t bank = slot * kCartridgeBanks + page;
+        Run(bank, 0, 4096, 0);
+        for (std::uint64_t done = 0; done < chunk.present; done += kBank)
+            Place(bank + BankOf(done), 0, chunk, done,
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, chunk.present - done)));
+        Use(bank);
+        if (bank != ExtendedPageNumber(chunk.id))
+            Depart({CprWarning::IdOrder, chunk.index, where + " is page " + std::to_string(bank) + " in file order",
+                    "puts " + where + " in page " + std::to_string(bank) + " by file order", bank, bank});
+        if (chunk.length != kBank)
+            Depart({CprWarning::ChunkLength, chunk.index, where + " holds " + Bytes(chunk.length),
+                    chunk.length > kBank ? "writes the end of " + where + " over the next page"
+                                         : "leaves the rest of page " + std::to_string(bank) + " unset",
+                    bank, kAllBanks});
+    }
+
     std::int64_t fileLength_ = -1;
+    bool extended_ = false;
+    std::int64_t chunksSeen_ = 0;
+    int firstBytes_ = 0; // of the first chunk's data: an NBBK's count
+    std::int64_t pagesPerSlot_ = 0;
+    std::int64_t pagesTaken_ = 0;
 };
 
 // MAME (0.251, Debian 12's): walks until the RIFF size less 4 is used up to

@@ -65,6 +65,31 @@ private:
     std::int64_t nextBank_ = 0;
 };
 
+// An extended ("CXME") cartridge's pages, each in the place its "CX" id
+// numbers, as extract gives them; pages no chunk holds are zeros.
+class PagesModel : public ReaderModel {
+public:
+    const char* Id() const override { return "pages"; }
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        if (header.formType != "CXME")
+            Refuse({CprWarning::FormType, -1, "the form type is " + ShownBytes(header.formType),
+                    "the form type is " + ShownBytes(header.formType) + ", not \"CXME\"", 0,
+                    kAllBanks});
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        const std::int64_t page = ExtendedPageNumber(chunk.id);
+        if (Stopped() || page < 0)
+            return;
+        Use(page);
+        Place(page, 0, chunk, 0,
+              static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, chunk.present)));
+    }
+};
+
 // The banks a load holds: loaded from the file, or used.
 std::int64_t BankCount(const ReaderLoad& load)
 {
@@ -133,16 +158,17 @@ std::vector<Departure> Blamed(const std::vector<Departure>& departures,
     return blamed;
 }
 
-std::string LoadsText(const ReaderLoad& reference, bool isReference)
+std::string LoadsText(const ReaderLoad& reference, bool isReference, bool pages)
 {
     const std::int64_t count = BankCount(reference);
+    const std::string unit = pages ? "page" : "bank";
+    const std::string which = count == 1 ? unit + " 0"
+                                         : unit + "s 0-" + std::to_string(count - 1);
     if (isReference)
-        return count == 0 ? "gives no bank" : "gives banks 0-" + std::to_string(count - 1);
+        return count == 0 ? "gives no " + unit : "gives " + which;
     if (count == 0)
-        return "loads no bank, as cpr2bin gives none";
-    if (count == 1)
-        return "loads bank 0 as cpr2bin does";
-    return "loads banks 0-" + std::to_string(count - 1) + " as cpr2bin does";
+        return pages ? "loads no page, as the file holds none" : "loads no bank, as cpr2bin gives none";
+    return "loads " + which + (pages ? " as extract gives them" : " as cpr2bin does");
 }
 
 } // namespace
@@ -213,21 +239,39 @@ void ReaderModel::Use(std::int64_t bank)
     Bank(bank);
 }
 
-std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels()
+std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels(bool extended)
 {
     std::vector<std::unique_ptr<ReaderModel>> models;
+    if (extended)
+        models.push_back(std::make_unique<PagesModel>());
     models.push_back(std::make_unique<Cpr2binModel>());
-    models.push_back(std::make_unique<ByIdModel>());
-    models.push_back(std::make_unique<ByOrderModel>());
+    if (!extended) {
+        models.push_back(std::make_unique<ByIdModel>());
+        models.push_back(std::make_unique<ByOrderModel>());
+    }
     for (auto& peer : MakePeerReaderModels())
         models.push_back(std::move(peer));
     return models;
+}
+
+std::int64_t ExtendedPageNumber(const std::string& id)
+{
+    if (id.size() != 4 || id[0] != 'C' || id[1] != 'X')
+        return -1;
+    return static_cast<std::int64_t>(static_cast<unsigned char>(id[2])) * 256 +
+           static_cast<unsigned char>(id[3]);
 }
 
 void ModelGroup::Header(const CprHeaderFacts& header)
 {
     for (const auto& model : models_)
         model->Header(header);
+}
+
+void ModelGroup::Data(const char* bytes, std::size_t size)
+{
+    for (const auto& model : models_)
+        model->Data(bytes, size);
 }
 
 void ModelGroup::Chunk(const CprChunkFacts& chunk)
@@ -245,6 +289,7 @@ void ModelGroup::End(const CprEndFacts& end)
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id)
 {
     std::vector<std::unique_ptr<ReaderModel>> models = MakeReaderModels();
+    models.push_back(std::make_unique<PagesModel>());
     const auto named = std::find_if(models.begin(), models.end(),
                                     [&id](const auto& model) { return id == model->Id(); });
     return named == models.end() ? nullptr : std::move(*named);
@@ -286,7 +331,8 @@ bool SameBanks(const ReaderLoad& a, const ReaderLoad& b)
            DifferingBanks(a, b).empty();
 }
 
-ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference)
+ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
+                    bool pages)
 {
     ReaderVerdict verdict;
     verdict.reader = reader;
@@ -299,7 +345,7 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     }
     verdict.banks = DifferingBanks(load, reference);
     if (verdict.banks.empty()) {
-        verdict.text = LoadsText(reference, &load == &reference);
+        verdict.text = LoadsText(reference, &load == &reference, pages);
         return verdict;
     }
     verdict.result = VerdictResult::Differs;
@@ -308,7 +354,8 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     // among the reader's departures.
     if (verdict.blamed.empty())
         verdict.blamed = load.departures;
-    verdict.text = std::string(verdict.banks.size() == 1 ? "bank " : "banks ") +
+    const std::string unit = pages ? "page" : "bank";
+    verdict.text = (verdict.banks.size() == 1 ? unit + " " : unit + "s ") +
                    BankRanges(verdict.banks) + (verdict.banks.size() == 1 ? " differs" : " differ");
     if (!verdict.blamed.empty())
         verdict.text += ": " + verdict.blamed.front().effect;

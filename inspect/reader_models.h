@@ -89,8 +89,13 @@ private:
     BankContents* Bank(std::int64_t bank);
 };
 
-// Every model, cpr2bin's first: the reading the others are judged against.
-std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels();
+// Every model, the one the others are judged against first: cpr2bin's, or
+// for an extended ("CXME") file the pages by their numbers ("pages"), where
+// cpr2bin's own readings by id and by order mean nothing.
+std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels(bool extended = false);
+
+// The page number of an extended file's "CX" id, big-endian; -1 for another id.
+std::int64_t ExtendedPageNumber(const std::string& id);
 
 // Models run side by side over one walk.
 class ModelGroup : public CprVisitor {
@@ -101,6 +106,7 @@ public:
     }
 
     void Header(const CprHeaderFacts& header) override;
+    void Data(const char* bytes, std::size_t size) override;
     void Chunk(const CprChunkFacts& chunk) override;
     void End(const CprEndFacts& end) override;
 
@@ -110,7 +116,7 @@ private:
     std::vector<std::unique_ptr<ReaderModel>> models_;
 };
 
-// One model by its id; null for an id no model has.
+// One model by its id, "pages" included; null for an id no model has.
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id);
 
 enum class VerdictResult { Same, Differs, Refuses, Crashes };
@@ -123,8 +129,10 @@ struct ReaderVerdict {
     std::vector<Departure> blamed;   // what makes the difference
 };
 
-// How `load` compares with cpr2bin's `reference`.
-ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference);
+// How `load` compares with `reference`: cpr2bin's banks, or with `pages` an
+// extended file's pages.
+ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
+                    bool pages = false);
 
 // True when two loads hold the same banks with the same bytes.
 bool SameBanks(const ReaderLoad& a, const ReaderLoad& b);

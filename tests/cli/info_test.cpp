@@ -211,6 +211,7 @@ TEST(CliInfo, CleanFileInFull)
                             "    0          12  \"cb00\"       16384       16384  f487ede8\n"
                             "    1       16404  \"cb01\"       16384       16384  bfc62ce1\n"
                             "\n"
+                            "family       standard: 2 banks\n"
                             "chunks       2\n"
                             "BIN size     32768 bytes, 32768 with --limit-128k\n"
                             "image CRC32  4aaea4ef\n"
@@ -240,6 +241,8 @@ TEST(CliInfo, CleanFileInFull)
                                         "riff_size",
                                         "form_type",
                                         "chunks",
+                                        "family",
+                                        "pages",
                                         "chunk_count",
                                         "trailing_bytes",
                                         "bin_size",
