@@ -5,8 +5,12 @@
 #include <memory>
 #include <streambuf>
 #include <system_error>
+#include <vector>
 
+#include "cartridge_family.h"
 #include "cartridge_image.h"
+#include "cpr_walk.h"
+#include "reader_models.h"
 #include "exit_status.h"
 #include "named_streams.h"
 
@@ -140,6 +144,46 @@ int CheckBankFiles(const ExtractRequest& request, const NamedInput& input, std::
     return kSuccess;
 }
 
+// An extended file's pages, by their "CX" numbers: the pages model says
+// where each page's bytes stand, and they are read from there.
+int ExtractPages(const ExtractRequest& request, NamedInput& input)
+{
+    std::unique_ptr<ReaderModel> pages = MakeReaderModel("pages");
+    ConversionResult result = WalkCpr(input.Stream(), *pages);
+    if (result != ConversionResult::Done)
+        return ReportConversion(result, input.Described(), Endpoint{});
+    const ReaderLoad& load = pages->Load();
+    const std::int64_t count =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(load.banks.size()));
+    if (const int status = CheckBankFiles(request, input, count); status != kSuccess)
+        return status;
+    std::error_code error;
+    std::filesystem::create_directories(PathOfName(request.folder), error);
+    if (error)
+        return Fail(
+            kOutputOpenFailed,
+            WithReason("cannot make output folder " + Quoted(request.folder), error.message()));
+    std::vector<char> block(CPR_BLOCK_SIZE);
+    const BankContents none;
+    for (std::int64_t page = 0; page < count; ++page) {
+        const auto& contents =
+            page < static_cast<std::int64_t>(load.banks.size()) ? load.banks[page] : std::nullopt;
+        if (ReadBank(input.Stream(), contents ? *contents : none, 0, block.data()) !=
+            ConversionResult::Done)
+            return ReportConversion(ConversionResult::ReadFailed, input.Described(), Endpoint{});
+        NamedOutput bank(BankFileName(request.folder, request.prefix, page));
+        result = bank.Open(request.force ? OutputMode::Replace : OutputMode::CreateNew);
+        if (result == ConversionResult::Done &&
+            !bank.Stream().write(block.data(), static_cast<std::streamsize>(block.size())))
+            result = ConversionResult::WriteFailed;
+        if (result == ConversionResult::Done)
+            result = bank.Close();
+        if (result != ConversionResult::Done)
+            return ReportConversion(result, input.Described(), bank.Described());
+    }
+    return kSuccess;
+}
+
 } // namespace
 
 std::string BankFileName(const std::string& folder, const std::string& prefix, std::int64_t index)
@@ -153,6 +197,8 @@ int ExtractBanks(const ExtractRequest& request)
 {
     NamedInput input(request.input);
     ConversionResult result = input.Open(InputAccess::Seekable);
+    if (result == ConversionResult::Done && !request.limitTo128k && IsExtendedFile(input.Stream()))
+        return ExtractPages(request, input);
     std::uint64_t length = 0;
     if (result == ConversionResult::Done)
         result = MeasureBinImage(input.Stream(), request.limitTo128k, length);

@@ -1,5 +1,6 @@
 // `extract`: the BIN image that cpr2bin gives, cut into one file per 16 KiB
-// bank, so that banks can be patched and put back together with `build`.
+// bank, so that banks can be patched and put back together with `build`. An
+// extended ("CXME") file gives its pages by their "CX" numbers instead.
 #pragma once
 
 #include <cstdint>

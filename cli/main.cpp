@@ -390,8 +390,11 @@ int RunFix(const Arguments& args)
     const FixReading reading = args.byId      ? FixReading::ById
                                : args.byOrder ? FixReading::ByOrder
                                               : FixReading::Unchosen;
+    const CartridgeFormat format = ChosenFormat(args);
     return RunPlannedWrite(
-        args, "fix", [reading](std::istream& input) { return PlanFix(input, reading); }, WriteFix,
+        args, "fix",
+        [reading, format](std::istream& input) { return PlanFix(input, reading, format); },
+        WriteFix,
         [](const FixPlan& plan) {
             std::vector<std::string> lines = plan.changes;
             if (plan.changesNotListed > 0)

@@ -1,10 +1,24 @@
 #include "cartridge_family.h"
 
 #include <algorithm>
+#include <istream>
+#include <string>
 
 #include "reader_models.h"
 
 namespace banksmith {
+
+bool IsExtendedFile(std::istream& input)
+{
+    char header[CPR_HEADER_SIZE] = {};
+    std::size_t got = 0;
+    const std::istream::pos_type start = input.tellg();
+    ReadBytes(input, header, sizeof header, got);
+    input.clear();
+    input.seekg(start);
+    return got == sizeof header && std::string(header, 4) == "RIFF" &&
+           std::string(header + 8, 4) == "CXME";
+}
 
 const char* FamilyKey(CartridgeFormat format)
 {

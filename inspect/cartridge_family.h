@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "cpr_stream.h"
 #include "cpr_walk.h"
@@ -14,6 +15,9 @@ struct CartridgeFamily {
     std::int64_t pages = 0;         // 16 KiB pages (banks) the cartridge holds
     std::int64_t pagesPerSlot = -1; // an extended file's "NBBK" count; -1 without one
 };
+
+// Whether the file is of form type "CXME"; the input is set back to its start.
+bool IsExtendedFile(std::istream& input);
 
 // "standard", "legacy" or "extended".
 const char* FamilyKey(CartridgeFormat format);

@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 
+#include "cartridge_family.h"
 #include "cpr_stream.h"
 #include "model_kit.h"
 
@@ -14,13 +15,30 @@ namespace {
 
 constexpr std::size_t kMostChangesListed = 200;
 
-// The two readings that fix chooses between, by-id first.
-ModelGroup Readings()
+// The two readings that fix chooses between, by-id first. An extended file
+// has one: its pages by their numbers.
+ModelGroup Readings(bool extended)
 {
     std::vector<std::unique_ptr<ReaderModel>> models;
-    models.push_back(MakeReaderModel("by-id"));
-    models.push_back(MakeReaderModel("by-order"));
+    models.push_back(MakeReaderModel(extended ? "pages" : "by-id"));
+    models.push_back(MakeReaderModel(extended ? "pages" : "by-order"));
     return ModelGroup(std::move(models));
+}
+
+std::string PageId(CartridgeFormat format, std::int64_t page)
+{
+    return format == CartridgeFormat::Extended ? ExtendedPageId(page) : CprChunkId(page);
+}
+
+std::string FormTypeOf(CartridgeFormat format)
+{
+    return format == CartridgeFormat::Extended ? "CXME" : "AMS!";
+}
+
+std::uint32_t RiffSizeOf(CartridgeFormat format, std::int64_t pages)
+{
+    return static_cast<std::uint32_t>(4 + (format == CartridgeFormat::Extended ? 10 : 0) +
+                                      CPR_CHUNK_SIZE * pages);
 }
 
 std::int64_t BankCount(const ReaderLoad& load)
@@ -41,8 +59,9 @@ std::vector<std::int64_t> FirstChunks(const ReaderLoad& load)
 // changes; and names the records a refusal speaks of.
 class ChangeList : public CprVisitor {
 public:
-    ChangeList(const ReaderLoad& kept, FixReading reading, std::vector<std::int64_t> named)
-        : reading_(reading), named_(std::move(named))
+    ChangeList(const ReaderLoad& kept, FixReading reading, CartridgeFormat format,
+               std::vector<std::int64_t> named)
+        : reading_(reading), format_(format), named_(std::move(named))
     {
         const std::vector<std::int64_t> first = FirstChunks(kept);
         for (std::size_t bank = 0; bank < first.size(); ++bank) {
@@ -58,12 +77,16 @@ public:
     {
         if (header.riffId != "RIFF")
             Add("set the RIFF id to \"RIFF\" (was " + ShownBytes(header.riffId) + ")");
-        const std::uint32_t riffSize = static_cast<std::uint32_t>(4 + CPR_CHUNK_SIZE * bankCount_);
+        const std::uint32_t riffSize = RiffSizeOf(format_, bankCount_);
         if (!header.hasRiffSize || header.riffSize != riffSize)
             Add("set the RIFF size to " + std::to_string(riffSize) +
                 (header.hasRiffSize ? " (was " + std::to_string(header.riffSize) + ")" : ""));
-        if (header.formType != "AMS!")
-            Add("set the form type to \"AMS!\" (was " + ShownBytes(header.formType) + ")");
+        const std::string formType = FormTypeOf(format_);
+        if (header.formType != formType)
+            Add("set the form type to \"" + formType + "\" (was " + ShownBytes(header.formType) +
+                ")");
+        if (format_ == CartridgeFormat::Extended && header.formType != "CXME")
+            Add("added \"NBBK\" of 2 bytes: 32 pages per slot");
     }
 
     void Chunk(const CprChunkFacts& chunk) override
@@ -76,16 +99,18 @@ public:
             return;
         }
         const std::int64_t bank = kept->second;
-        const std::string id = CprChunkId(bank);
+        const std::string id = PageId(format_, bank);
         if (bank != keptSoFar_)
             Add("moved " + ChunkWhere(chunk) + " to bank " + std::to_string(bank));
         ++keptSoFar_;
         if (chunk.id != id)
-            Add("renamed " + ChunkWhere(chunk) + " to \"" + id + "\"");
+            Add("renamed " + ChunkWhere(chunk) + " to " + ShownBytes(id));
+        // An extended id has bytes that only an escape shows.
+        const std::string named = format_ == CartridgeFormat::Extended ? ShownBytes(id) : id;
         if (chunk.present < kBank)
-            Add("completed " + id + " to 16384 bytes with zeros");
+            Add("completed " + named + " to 16384 bytes with zeros");
         else if (chunk.present > kBank)
-            Add("cut " + id + " to 16384 bytes, dropping " + Bytes(chunk.present - kBank));
+            Add("cut " + named + " to 16384 bytes, dropping " + Bytes(chunk.present - kBank));
     }
 
     void End(const CprEndFacts& end) override
@@ -106,6 +131,11 @@ public:
 private:
     void Dropped(const CprChunkFacts& chunk)
     {
+        if (chunk.index == 0 && chunk.id == "NBBK") {
+            if (format_ != CartridgeFormat::Extended)
+                Add("dropped the \"NBBK\" chunk of an extended file");
+            return;
+        }
         if (chunk.present == 0) {
             Add("dropped the empty " + ShownBytes(chunk.id) + " chunk");
             return;
@@ -126,6 +156,7 @@ private:
     }
 
     FixReading reading_;
+    CartridgeFormat format_;
     std::vector<std::int64_t> named_;
     std::map<std::int64_t, std::int64_t> bankOf_;
     std::map<std::int64_t, std::string> names_;
@@ -159,10 +190,14 @@ Disagreement FirstDisagreement(const ReaderLoad& byId, const ReaderLoad& byOrder
 
 } // namespace
 
-FixPlan PlanFix(std::istream& input, FixReading reading)
+FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format)
 {
     FixPlan plan;
-    ModelGroup readings = Readings();
+    plan.format = format;
+    const bool extended = IsExtendedFile(input);
+    if (extended)
+        reading = FixReading::ByOrder; // its one reading: no choice to make
+    ModelGroup readings = Readings(extended);
     plan.outcome = WalkCpr(input, readings);
     const ReaderLoad& byId = readings.Models()[0]->Load();
     const ReaderLoad& byOrder = readings.Models()[1]->Load();
@@ -178,7 +213,8 @@ FixPlan PlanFix(std::istream& input, FixReading reading)
     const Disagreement disagreement = agree ? Disagreement{} : FirstDisagreement(byId, byOrder);
     input.clear();
     input.seekg(0);
-    ChangeList changes(plan.kept, chosen, {disagreement.byOrderChunk, disagreement.byIdChunk});
+    ChangeList changes(plan.kept, chosen, format,
+                       {disagreement.byOrderChunk, disagreement.byIdChunk});
     plan.outcome = WalkCpr(input, changes);
     if (plan.outcome != ConversionResult::Done)
         return plan;
@@ -190,9 +226,22 @@ FixPlan PlanFix(std::istream& input, FixReading reading)
             "the chunk ids and the file order disagree: bank " + std::to_string(disagreement.bank) +
             " is " + changes.Name(disagreement.byOrderChunk) + " in file order but " +
             changes.Name(disagreement.byIdChunk) + " by id; choose one with --by-id or --by-order";
-    } else if (plan.bankCount > kCartridgeBanks) {
-        plan.refusal = "the cartridge would have " + std::to_string(plan.bankCount) +
-                       " banks; a cartridge has at most 32";
+    } else if (plan.bankCount > MostPages(format)) {
+        plan.refusal = "the cartridge would have " + std::to_string(plan.bankCount) + " banks; ";
+        switch (format) {
+        case CartridgeFormat::Standard:
+            plan.refusal += "a standard cartridge has at most 32 (--format legacy writes up to 96 "
+                            "banks as \"cb00\" to \"cb95\", --format extended up to 256 pages "
+                            "as a \"CXME\" file)";
+            break;
+        case CartridgeFormat::Legacy:
+            plan.refusal += "a legacy cartridge has at most 96 (--format extended writes up to 256 "
+                            "pages)";
+            break;
+        case CartridgeFormat::Extended:
+            plan.refusal += "an extended cartridge has at most 256 pages";
+            break;
+        }
     }
     plan.changes = changes.Changes();
     plan.changesNotListed = changes.NotListed();
@@ -201,7 +250,7 @@ FixPlan PlanFix(std::istream& input, FixReading reading)
 
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)
 {
-    if (!WriteCprHeader(output, plan.bankCount))
+    if (!WriteCartridgeHeader(output, plan.format, plan.bankCount))
         return ConversionResult::WriteFailed;
     char block[CPR_BLOCK_SIZE];
     const BankContents empty;
@@ -211,7 +260,7 @@ ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream
         // them changed under us.
         if (ReadBank(input, contents ? *contents : empty, 0, block) != ConversionResult::Done)
             return ConversionResult::ReadFailed;
-        if (!WriteCprChunk(output, bank, block, CPR_BLOCK_SIZE))
+        if (!WriteCartridgePage(output, plan.format, bank, block, CPR_BLOCK_SIZE))
             return ConversionResult::WriteFailed;
     }
     return output.flush() ? ConversionResult::Done : ConversionResult::WriteFailed;

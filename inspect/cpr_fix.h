@@ -1,6 +1,6 @@
-// `fix`: the canonical CPR of the cartridge a file holds, which every
-// modelled reader loads alike: header right, chunks "cb00" upward in order,
-// each exactly 16384 bytes, nothing else.
+// `fix`: the canonical file of the cartridge a file holds, which every
+// modelled reader that takes its format loads alike: header right, chunks
+// "cb00" (or "CX" 0) upward in order, each exactly 16384 bytes, nothing else.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cartridge_image.h"
+#include "cpr_stream.h"
 #include "reader_models.h"
 
 namespace banksmith {
@@ -20,6 +21,7 @@ enum class FixReading { Unchosen, ById, ByOrder };
 
 struct FixPlan {
     ConversionResult outcome = ConversionResult::Done; // of reading the input
+    CartridgeFormat format = CartridgeFormat::Standard; // of the file to write
     std::string refusal; // why nothing can be written; empty when it can
     ReaderLoad kept;     // the banks to write
     std::int64_t bankCount = 0;
@@ -27,8 +29,11 @@ struct FixPlan {
     std::int64_t changesNotListed = 0;
 };
 
-// Reads `input` from its start, twice; it must be seekable.
-FixPlan PlanFix(std::istream& input, FixReading reading);
+// Reads `input` from its start, twice; it must be seekable. An extended
+// ("CXME") file is read as its pages by their numbers; any file can be
+// written in any format that holds its banks.
+FixPlan PlanFix(std::istream& input, FixReading reading,
+                CartridgeFormat format = CartridgeFormat::Standard);
 
 // Writes the planned banks in canonical form, reading their bytes from
 // `input`; Done, ReadFailed or WriteFailed.
