@@ -160,3 +160,80 @@ TEST_F(CliBuild, ExistingOutputIsReplacedWhole)
 }
 
 } // namespace
+
+namespace {
+
+// The three layouts as the assembler writes them: every bank from 0 to the
+// highest, 16384 bytes each. An extended file leads with "NBBK" of 2 bytes,
+// 32 pages a slot, and numbers its pages "CX" and 16 bits, big-endian.
+std::string FileOfFamily(const std::string& format, const std::vector<std::string>& banks)
+{
+    std::string body;
+    for (std::size_t k = 0; k < banks.size(); ++k) {
+        const std::string id = format == "extended"
+                                   ? std::string{'C', 'X', static_cast<char>(k >> 8),
+                                                 static_cast<char>(k & 0xFF)}
+                                   : BlockId(k);
+        body += ChunkRecord(id, kBlock, banks[k]);
+    }
+    if (format == "extended")
+        return CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) + body, "CXME");
+    return CprFile(body);
+}
+
+} // namespace
+
+// Each family: build writes its layout byte for byte, info names it, extract
+// takes it apart and build puts it back, and fix keeps it only when asked
+// for the format.
+TEST_F(CliBuild, EachFamilyBuildsTakesApartAndFixes)
+{
+    const struct {
+        const char* format;
+        std::size_t highest; // bank or page
+        const char* familyText;
+    } cases[] = {
+        {"standard", 3, "family       standard: 4 banks"},
+        {"legacy", 40, "family       legacy: 41 banks, past the 32 a GX4000 addresses"},
+        {"extended", 40, "family       extended (\"CXME\"): 41 pages in slots of 32"},
+        {"extended", 255, "family       extended (\"CXME\"): 256 pages in slots of 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " to " + std::to_string(c.highest));
+        std::vector<std::string> banks(c.highest + 1, Filled('\0'));
+        banks[0] = a;
+        banks[1] = Filled('\x42');
+        banks[c.highest] = Pattern(2 * kBlock).substr(kBlock);
+        const std::string file = dir.Path("built.xpr");
+        WriteFile(dir.Path("one42.bin"), banks[1]);
+        WriteFile(dir.Path("last.bin"), banks[c.highest]);
+        ASSERT_EQ(Build({"--format", c.format, file, "0=a.bin", "1=one42.bin",
+                         std::to_string(c.highest) + "=last.bin"})
+                      .status,
+                  0);
+        EXPECT_TRUE(ReadFile(file) == FileOfFamily(c.format, banks));
+
+        const CliRun info = RunCli({"info", file});
+        EXPECT_NE(info.out.find(std::string(c.familyText) + "\n"), std::string::npos) << info.out;
+
+        const CliRun extracted = RunCli({"extract", "--force", file, dir.Path("banks")});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        std::vector<std::string> rebuild{"--format", c.format, dir.Path("rebuilt.xpr")};
+        for (std::size_t k = 0; k <= c.highest; ++k)
+            rebuild.push_back(std::to_string(k) + "=" + dir.Path("banks/bank") +
+                              (k < 10 ? "0" : "") + std::to_string(k) + ".bin");
+        rebuild.insert(rebuild.begin(), "build");
+        ASSERT_EQ(RunCli(rebuild).status, 0);
+        EXPECT_TRUE(ReadFile(dir.Path("rebuilt.xpr")) == ReadFile(file));
+
+        const CliRun unasked = RunCli({"fix", file, dir.Path("fixed.xpr")});
+        const CliRun asked = RunCli({"fix", "--format", c.format, file, dir.Path("fixed.xpr")});
+        EXPECT_EQ(asked.status, 0) << asked.err;
+        EXPECT_TRUE(ReadFile(dir.Path("fixed.xpr")) == ReadFile(file));
+        if (c.highest >= 32) {
+            EXPECT_EQ(unasked.status, 9);
+            EXPECT_NE(unasked.err.find("--format legacy"), std::string::npos) << unasked.err;
+            EXPECT_NE(unasked.err.find("--format extended"), std::string::npos) << unasked.err;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // headless, the others as their loaders read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -213,6 +214,125 @@ TEST_P(ReaderModels, LoadAsTheReadersDo)
     for (const CprWarningFacts& note : summary.notes)
         notes.insert(CprWarningKey(note.kind));
     EXPECT_EQ(notes, c.notes);
+}
+
+// Extended ("CXME") files: the pages by their "CX" numbers are what the
+// readers are judged against, and CPCCore's loader of such files puts each
+// "CX" chunk in the next page in file order, in slots of the "NBBK" count.
+std::string PageRecord(std::size_t page, const std::string& data)
+{
+    const std::string id{'C', 'X', static_cast<char>(page >> 8), static_cast<char>(page & 0xFF)};
+    return ChunkRecord(id, static_cast<std::uint32_t>(data.size()), data);
+}
+
+std::string ExtendedFile(const std::string& pages, const std::string& count = std::string("\0\x20", 2))
+{
+    return CprFile(ChunkRecord("NBBK", static_cast<std::uint32_t>(count.size()), count) + pages,
+                   "CXME");
+}
+
+TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
+{
+    const std::string page0 = Pattern(kBlock);
+    const std::string page1 = Pattern(2 * kBlock).substr(kBlock);
+    const std::string clean = ExtendedFile(PageRecord(0, page0) + PageRecord(1, page1));
+    const struct {
+        const char* name;
+        std::string file;
+        std::map<std::string, std::string> verdicts; // by reader; others as in `clean`
+        std::set<std::string> warnings;
+    } cases[] = {
+        {"clean", clean, {}, {"form-type"}},
+        {"pages out of file order", ExtendedFile(PageRecord(1, page1) + PageRecord(0, page0)),
+         {{"cpccore", "differs:0,1"}}, {"form-type", "id-order"}},
+        // Without a count every chunk begins a slot of its own: page 0 of
+        // slots 1 and 2.
+        {"no NBBK", CprFile(PageRecord(0, page0) + PageRecord(1, page1), "CXME"),
+         {{"cpccore", "differs:0,1,32,64"}}, {"form-type", "id-order"}},
+        {"an NBBK of 3 bytes", ExtendedFile(PageRecord(0, page0), std::string("\0\x20\0", 3)),
+         {{"cpccore", "refuses"}, {"pages", "same"}}, {"form-type", "foreign-chunk"}},
+        {"a page cut short", clean.substr(0, clean.size() - 100),
+         {{"cpccore", "refuses"}, {"arnold", "refuses"}}, {"form-type", "riff-size", "cut-short"}},
+        {"40 pages a slot: page 32 falls outside the slot",
+         ExtendedFile([&] {
+             std::string pages;
+             for (std::size_t k = 0; k < 33; ++k)
+                 pages += PageRecord(k, page0);
+             return pages;
+         }(), std::string("\0\x28", 2)),
+         {{"cpccore", "crashes"}}, {"form-type", "chunk-length"}},
+    };
+    const std::map<std::string, std::string> cleanVerdicts{
+        {"pages", "same"},         {"cpr2bin", "differs:0,1,2"}, {"mame", "refuses"},
+        {"caprice32", "refuses"},  {"libretro-cap32", "refuses"}, {"cpcec", "refuses"},
+        {"arnold", "refuses"},     {"cpccore", "same"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.file);
+        Collect report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+        const CprSummary& summary = report.summary_;
+        EXPECT_EQ(summary.family.format, CartridgeFormat::Extended);
+        std::map<std::string, std::string> verdicts;
+        for (const ReaderVerdict& verdict : summary.verdicts)
+            verdicts[verdict.reader] = VerdictText(verdict);
+        std::map<std::string, std::string> expected = cleanVerdicts;
+        for (const auto& [reader, verdict] : c.verdicts)
+            expected[reader] = verdict;
+        if (c.file != clean)
+            expected.erase("cpr2bin"); // its banks shift with the file's records
+        verdicts.erase(c.file != clean ? "cpr2bin" : "");
+        EXPECT_EQ(verdicts, expected);
+        std::set<std::string> warnings;
+        for (const CprWarningFacts& warning : summary.warnings)
+            warnings.insert(CprWarningKey(warning.kind));
+        EXPECT_EQ(warnings, c.warnings);
+        ASSERT_FALSE(summary.warnings.empty());
+        EXPECT_EQ(summary.warnings.front().message.rfind(
+                      "an extended (\"CXME\") cartridge, which these readers do not take", 0),
+                  0u)
+            << summary.warnings.front().message;
+        const bool noted = std::any_of(summary.notes.begin(), summary.notes.end(), [](const auto& n) {
+            return n.kind == CprWarning::CxmePages;
+        });
+        EXPECT_TRUE(noted);
+    }
+}
+
+// What info says each family is: its layout, its pages and an extended
+// file's pages per slot.
+TEST(CartridgeFamilies, FamilyAndPages)
+{
+    std::string legacy;
+    for (std::size_t k = 0; k < 41; ++k)
+        legacy += ChunkRecord(BlockId(k), kBlock, std::string(kBlock, static_cast<char>(k)));
+    const struct {
+        const char* name;
+        std::string file;
+        CartridgeFormat format;
+        std::int64_t pages;
+        std::int64_t pagesPerSlot;
+    } cases[] = {
+        {"standard of 3 banks", CprOfImage(Pattern(40000)), CartridgeFormat::Standard, 3, -1},
+        {"legacy of 41 banks", CprFile(legacy), CartridgeFormat::Legacy, 41, -1},
+        {"ids past cb95 are no legacy file", CprFile(Block(0, "cb00") + Block(1, "cb99")),
+         CartridgeFormat::Standard, 2, -1},
+        {"extended, pages 0 and 40", ExtendedFile(PageRecord(0, Pattern(kBlock)) + PageRecord(40, Pattern(kBlock))),
+         CartridgeFormat::Extended, 41, 32},
+        {"extended, no NBBK", CprFile(PageRecord(0, Pattern(kBlock)), "CXME"),
+         CartridgeFormat::Extended, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.file);
+        Collect report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+        EXPECT_EQ(report.summary_.family.format, c.format);
+        EXPECT_EQ(report.summary_.family.pages, c.pages);
+        EXPECT_EQ(report.summary_.family.pagesPerSlot, c.pagesPerSlot);
+    }
 }
 
 // What the banks hold: trailing banks of one byte, 0x00 or 0xFF, are padding,
