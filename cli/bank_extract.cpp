@@ -153,6 +153,10 @@ int ExtractPages(const ExtractRequest& request, NamedInput& input)
     if (result != ConversionResult::Done)
         return ReportConversion(result, input.Described(), Endpoint{});
     const ReaderLoad& load = pages->Load();
+    if (load.banksPastTracked > 0)
+        return Fail(kLayoutRefused, "cannot extract " + input.Described().what +
+                                        ": a \"CX\" chunk numbers a page past 255, the last an "
+                                        "extended cartridge holds");
     const std::int64_t count =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(load.banks.size()));
     if (const int status = CheckBankFiles(request, input, count); status != kSuccess)

@@ -1,7 +1,8 @@
 // Any bytes, read as a CPR by info and fix: no crash; every verdict agrees
 // with the banks its model fills, byte for byte; every reader that loads the
-// file otherwise is named in a warning; and where fix writes a file, every
-// model loads that file as cpr2bin does, with the kept banks' bytes.
+// file otherwise is named in a warning; and where fix writes a file, in the
+// smallest format that holds the banks, it holds the kept banks' bytes and
+// every model that takes that format loads it alike.
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -84,7 +85,7 @@ void CheckInfo(const std::string& file)
     const CprSummary& summary = report.summary_;
 
     std::istringstream again(file);
-    ModelGroup all(MakeReaderModels());
+    ModelGroup all(MakeReaderModels(summary.family.format == CartridgeFormat::Extended));
     WalkCpr(again, all);
     const auto& models = all.Models();
     if (summary.verdicts.size() != models.size())
@@ -95,6 +96,15 @@ void CheckInfo(const std::string& file)
         CheckVerdict(verdict, models[i]->Load(), reference, file);
         if (verdict.result == VerdictResult::Same)
             continue;
+        // cpr2bin's reading of an extended file is what the cxme-pages note
+        // is about.
+        if (verdict.reader == "cpr2bin" && summary.family.format == CartridgeFormat::Extended) {
+            if (std::none_of(summary.notes.begin(), summary.notes.end(), [](const auto& note) {
+                    return note.kind == CprWarning::CxmePages;
+                }))
+                fuzz::Fail("an extended file without the cxme-pages note");
+            continue;
+        }
         bool named = false;
         for (const CprWarningFacts& warning : summary.warnings)
             named = named ||
@@ -106,12 +116,41 @@ void CheckInfo(const std::string& file)
         fuzz::Fail("the warning flag disagrees with the warnings");
 }
 
+// A reader that takes only a standard cartridge's 32 banks may load a
+// legacy file's banks 0 to 31 and no more; only the readers of extended
+// files take one.
+bool TakesAlike(const ReaderVerdict& verdict, CartridgeFormat format)
+{
+    if (verdict.result == VerdictResult::Same)
+        return true;
+    switch (format) {
+    case CartridgeFormat::Standard:
+        return false;
+    case CartridgeFormat::Legacy:
+        return verdict.result != VerdictResult::Differs ||
+               std::all_of(verdict.banks.begin(), verdict.banks.end(),
+                           [](std::int64_t bank) { return bank >= 32; });
+    case CartridgeFormat::Extended:
+        return verdict.reader != "pages" && verdict.reader != "cpccore";
+    }
+    return false;
+}
+
+// Writes the kept banks in the smallest format that holds them.
 void CheckFix(const std::string& file)
 {
     std::istringstream in(file);
-    const FixPlan plan = PlanFix(in, FixReading::Unchosen);
+    FixPlan plan = PlanFix(in, FixReading::Unchosen);
     if (plan.outcome != ConversionResult::Done)
         fuzz::Fail("fix did not read bytes in memory");
+    const CartridgeFormat format = plan.bankCount > kLegacyBanks  ? CartridgeFormat::Extended
+                                   : plan.bankCount > kStandardBanks ? CartridgeFormat::Legacy
+                                                                     : CartridgeFormat::Standard;
+    if (format != CartridgeFormat::Standard) {
+        in.clear();
+        in.seekg(0);
+        plan = PlanFix(in, FixReading::Unchosen, format);
+    }
     if (!plan.refusal.empty())
         return;
     std::ostringstream out;
@@ -128,22 +167,28 @@ void CheckFix(const std::string& file)
     std::istringstream fixed(out.str());
     std::ostringstream bin;
     ConvertCprToBin(fixed, bin, false);
-    if (bin.str() != kept)
+    // cpr2bin gives an extended file's pages after its NBBK count.
+    const std::size_t lead = format == CartridgeFormat::Extended ? 2 : 0;
+    if (bin.str().size() < lead || bin.str().substr(lead) != kept)
         fuzz::Fail("the fixed file does not hold the kept banks");
 
     std::istringstream fixedAgain(out.str());
     Collect report;
     bool hasWarnings = true;
     InspectCpr(fixedAgain, report, hasWarnings);
-    if (hasWarnings)
+    if (report.summary_.family.format != format)
+        fuzz::Fail("the fixed file is not of the format written");
+    if (hasWarnings && format == CartridgeFormat::Standard)
         fuzz::Fail("the fixed file has warnings");
-    // Padding and mirrors are what the banks hold, which fix keeps as it is.
+    // Padding and mirrors are what the banks hold, which fix keeps as it is;
+    // the families' own notes say what they are.
     for (const CprWarningFacts& note : report.summary_.notes)
-        if (note.kind != CprWarning::Padding && note.kind != CprWarning::Mirror)
+        if (note.kind != CprWarning::Padding && note.kind != CprWarning::Mirror &&
+            note.kind != CprWarning::CxmePages)
             fuzz::Fail("the fixed file has notes on its layout");
     for (const ReaderVerdict& verdict : report.summary_.verdicts)
-        if (verdict.result != VerdictResult::Same)
-            fuzz::Fail("a reader loads the fixed file otherwise");
+        if (!TakesAlike(verdict, format))
+            fuzz::Fail("a reader that takes the fixed file's format loads it otherwise");
 }
 
 } // namespace

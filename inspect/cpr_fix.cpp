@@ -221,6 +221,10 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format)
 
     if (plan.bankCount == 0) {
         plan.refusal = "no chunk holds data: there is no cartridge to write";
+    } else if (extended && plan.kept.banksPastTracked > 0) {
+        // Pages are counted past the tracked ones, not placed: none can be written.
+        plan.refusal = "a \"CX\" chunk numbers a page past 255, the last an extended cartridge "
+                       "holds";
     } else if (chosen == FixReading::Unchosen) {
         plan.refusal =
             "the chunk ids and the file order disagree: bank " + std::to_string(disagreement.bank) +

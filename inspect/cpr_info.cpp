@@ -52,6 +52,8 @@ const char* FamilyText(CprWarning kind, CartridgeFormat format)
                "take up to 96";
     if (format == CartridgeFormat::Extended && kind == CprWarning::FormType)
         return "an extended (\"CXME\") cartridge, which these readers do not take";
+    if (format == CartridgeFormat::Extended && kind == CprWarning::IdOrder)
+        return "\"CX\" page numbers are not 0, 1, ... in file order";
     return nullptr;
 }
 
