@@ -253,7 +253,8 @@ CLI::App* AddExtract(CLI::App& app, Arguments& args)
 {
     CLI::App* command = app.add_subcommand(
         "extract", "Write the BIN image that cpr2bin gives as one file per 16 KiB bank, "
-                   "DIR/bank00.bin, bank01.bin, ..., the last completed with zero bytes; build "
+                   "DIR/bank00.bin, bank01.bin, ..., the last completed with zero bytes (an "
+                   "extended \"CXME\" file: its pages by their numbers); build "
                    "with the same files gives back the banks");
     ExtractRequest& request = args.extract;
     command->add_flag("--limit-128k", request.limitTo128k,

@@ -75,6 +75,12 @@ export interface CprInfo {
   riff_size: number | null;
   form_type: string;
   chunks: CprChunk[];
+  /** The layout: up to 32 banks, a legacy "AMS!" file past them, or "CXME". */
+  family: "standard" | "legacy" | "extended";
+  /** 16 KiB pages (banks) the cartridge holds. */
+  pages: number;
+  /** An extended file's "NBBK" count; -1 without one. Only for "extended". */
+  pages_per_slot?: number;
   chunk_count: number;
   trailing_bytes: number;
   bin_size: number;

@@ -99,6 +99,7 @@ describe("the page", () => {
     for (const verdict of expected.verdicts ?? []) assert.ok(text.includes(verdict.reader));
     for (const note of expected.notes ?? []) assert.ok(text.includes(note.message ?? note));
     if ("known" in expected) assert.match(text, expected.known ? /known as: / : /not in the list of known cartridges/);
+    assert.match(text, new RegExp(`${expected.family}: ${expected.pages} bank`));
   });
 
   test("a file over 512 MiB is refused unread, nothing downloads, and the page still converts", async () => {
