@@ -1,5 +1,5 @@
 // Banksmith's core in WebAssembly: the conversions between BIN and CPR
-// cartridge images and `info`'s report, for Node and browsers.
+// cartridge images, `info`'s report and `fix`, for Node and browsers.
 
 /** The core's outcome of a conversion. Bytes in memory give Done, ReadFailed,
  * WriteFailed or InputTooLarge; the others belong to files. */
@@ -25,10 +25,43 @@ export interface Conversion {
   bytes: Uint8Array;
   /** The Windows program's warning for the outcome; null for Done. */
   message: string | null;
+  /** What the input's first bytes are, as `id` tells: "cpr" when they begin
+   * as a CPR's ("RIFF", the size, "AMS!"). A "cpr" given to binToCpr, or a
+   * "bin" given to cprToBin, is most likely the wrong direction. */
+  layout: "cpr" | "bin";
+  /** info's warnings for the CPR the conversion involves: the one read
+   * (cprToBin) or the one written (binToCpr). Empty for a clean file. */
+  warnings: CprWarning[];
+  /** info's verdicts of the same CPR, one per modelled reader. */
+  verdicts: ReaderVerdict[];
 }
 
-export function binToCpr(bytes: Bytes, options?: ConversionOptions): Promise<Conversion>;
-export function cprToBin(bytes: Bytes, options?: ConversionOptions): Promise<Conversion>;
+/** The input is copied before the call returns: the caller may reuse it. */
+export function binToCpr(bytes: Bytes, options?: ConversionOptions | null): Promise<Conversion>;
+export function cprToBin(bytes: Bytes, options?: ConversionOptions | null): Promise<Conversion>;
+
+export interface FixOptions {
+  /** Where chunk ids and file order disagree: the banks the ids name, or
+   * the chunks in file order. Unset, such a file is refused. */
+  reading?: "by-id" | "by-order";
+  /** The layout to write: banks 0 to 31, "AMS!" up to "cb95", or "CXME". */
+  format?: "standard" | "legacy" | "extended";
+}
+
+export interface Fix {
+  outcome: Outcome;
+  /** The canonical CPR; null when the plan is refused. */
+  bytes: Uint8Array | null;
+  /** Why nothing was written, as `fix` says it; null when it was. */
+  refusal: string | null;
+  /** What writing the file changes, one line each. */
+  changes: string[];
+  changesNotListed: number;
+}
+
+/** `banksmith-cli fix`: the file of the same cartridge that every modelled
+ * reader loads alike. */
+export function fix(bytes: Bytes, options?: FixOptions | null): Promise<Fix>;
 
 export interface CprChunk {
   index: number;

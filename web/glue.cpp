@@ -1,8 +1,12 @@
-// The core's conversions and `info` for JavaScript, over bytes in the
-// module's memory. JavaScript copies the input in, calls one function here and
-// copies the output out; nothing of the format is decided here.
+// The core's conversions, `info`, `fix` and the image hashes for JavaScript.
+// Every function here reads its input through Module.banksmithIo.read and
+// writes its output through Module.banksmithIo.write, a piece at a time, so
+// that the input can be a File read in slices and the output a Blob built in
+// pieces: the module's memory holds two buffers, whatever the size of the
+// files. Nothing of the format is decided here.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
@@ -10,38 +14,71 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "cartridge_image.h"
+#include "checksums.h"
 #include "conversion_messages.h"
+#include "cpr_fix.h"
 #include "cpr_info.h"
 #include "cpr_report.h"
+#include "image_hashes.h"
 
 using banksmith::ConversionResult;
 
+// Copies up to `length` bytes of the input from `position` to `to`; returns
+// how many, fewer only at the end of the input, or -1 when it fails.
+EM_JS(double, banksmith_io_read, (double position, char* to, double length),
+      { return Module.banksmithIo.read(position, to, length); });
+
+// Takes `length` bytes of output at `from`; false when they cannot be kept.
+EM_JS(int, banksmith_io_write, (const char* from, double length),
+      { return Module.banksmithIo.write(from, length) ? 1 : 0; });
+
 namespace {
 
-// Reads the bytes in place. It seeks, so that the core measures it as it
-// measures a file.
-class MemoryInput : public std::streambuf {
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+// The input, of a size known beforehand, read through the JavaScript side.
+// It seeks, so that the core measures it as it measures a file.
+class SourceInput : public std::streambuf {
 public:
-    MemoryInput(const char* data, std::size_t size)
-    {
-        char* begin = const_cast<char*>(data);
-        setg(begin, begin, begin + size);
-    }
+    explicit SourceInput(double size) : size_(static_cast<off_type>(size)), buffer_(kPieceBytes) {}
 
 protected:
+    int_type underflow() override
+    {
+        start_ = Position();
+        setg(buffer_.data(), buffer_.data(), buffer_.data());
+        const off_type want = std::min<off_type>(kPieceBytes, size_ - start_);
+        if (want <= 0)
+            return traits_type::eof();
+        const double got = banksmith_io_read(static_cast<double>(start_), buffer_.data(),
+                                             static_cast<double>(want));
+        // A failed read ends the input here; the JavaScript side remembers
+        // it and reports it, as exceptions do not cross into it.
+        if (got <= 0)
+            return traits_type::eof();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + static_cast<std::size_t>(got));
+        return traits_type::to_int_type(*gptr());
+    }
+
     pos_type seekoff(off_type offset, std::ios_base::seekdir from,
                      std::ios_base::openmode which) override
     {
-        const off_type size = egptr() - eback();
         const off_type base = from == std::ios_base::beg   ? 0
-                              : from == std::ios_base::cur ? gptr() - eback()
-                                                           : size;
+                              : from == std::ios_base::cur ? Position()
+                                                           : size_;
         const off_type to = base + offset;
-        if (!(which & std::ios_base::in) || to < 0 || to > size)
+        if (!(which & std::ios_base::in) || to < 0 || to > size_)
             return pos_type(off_type(-1));
-        setg(eback(), eback() + to, egptr());
+        const off_type held = egptr() - eback();
+        if (to >= start_ && to <= start_ + held) {
+            setg(eback(), eback() + (to - start_), egptr());
+        } else {
+            start_ = to;
+            setg(buffer_.data(), buffer_.data(), buffer_.data());
+        }
         return pos_type(to);
     }
 
@@ -49,26 +86,57 @@ protected:
     {
         return seekoff(off_type(position), std::ios_base::beg, which);
     }
+
+private:
+    off_type Position() const { return start_ + (gptr() - eback()); }
+
+    off_type size_;
+    off_type start_ = 0; // of the bytes in the buffer
+    std::vector<char> buffer_;
 };
 
-// Writes into a buffer of fixed size; writing past its end fails as a full
-// disk does.
-class MemoryOutput : public std::streambuf {
+// Hands the output to the JavaScript side a piece at a time.
+class SinkOutput : public std::streambuf {
 public:
-    MemoryOutput(char* data, std::size_t capacity) { setp(data, data + capacity); }
-    std::size_t Size() const { return static_cast<std::size_t>(pptr() - pbase()); }
+    SinkOutput() : buffer_(kPieceBytes) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!Flush())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    bool Flush()
+    {
+        const std::ptrdiff_t size = pptr() - pbase();
+        if (size > 0 && !banksmith_io_write(pbase(), static_cast<double>(size)))
+            return false;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return true;
+    }
+
+    std::vector<char> buffer_;
 };
 
-// The most bytes a conversion can write: BIN to CPR writes whole chunks for
-// the image (eight under the option); CPR to BIN writes chunk data from the
-// input and never adds a byte.
-std::int64_t OutputBound(bool toCpr, std::size_t inputSize, bool limitTo128k)
-{
-    if (!toCpr)
-        return static_cast<std::int64_t>(inputSize);
-    const std::int64_t image = limitTo128k ? banksmith::CPR_LIMIT_BYTES : inputSize;
-    return banksmith::CPR_HEADER_SIZE + banksmith::CPR_CHUNK_SIZE * banksmith::CprChunkCount(image);
-}
+// An input stream over the JavaScript side's input of `size` bytes.
+struct Source {
+    explicit Source(double size) : buffer(size), stream(&buffer) {}
+    SourceInput buffer;
+    std::istream stream;
+};
+
+struct Sink {
+    Sink() : stream(&buffer) {}
+    SinkOutput buffer;
+    std::ostream stream;
+};
 
 char* CopyOf(const std::string& text)
 {
@@ -80,49 +148,92 @@ char* CopyOf(const std::string& text)
     return copy;
 }
 
+banksmith::CartridgeFormat FormatOf(int format)
+{
+    return format == 1   ? banksmith::CartridgeFormat::Legacy
+           : format == 2 ? banksmith::CartridgeFormat::Extended
+                         : banksmith::CartridgeFormat::Standard;
+}
+
 } // namespace
 
 extern "C" {
 
-// Converts `size` bytes at `input`. The output, in a buffer of malloc's that
-// the caller frees, is left in *output and *outputSize, also when the
-// conversion stops early. An output buffer that cannot be had is an output
-// that cannot be written.
-EMSCRIPTEN_KEEPALIVE int banksmith_convert(int toCpr, const char* input, std::size_t size,
-                                           int limitTo128k, char** output, std::size_t* outputSize)
+// Converts the input of `size` bytes, BIN to CPR or CPR to BIN; returns the
+// core's outcome. What was written before a failure has been handed over.
+EMSCRIPTEN_KEEPALIVE int banksmith_convert(int toCpr, double size, int limitTo128k)
 {
-    *output = nullptr;
-    *outputSize = 0;
-    const std::int64_t bound = OutputBound(toCpr != 0, size, limitTo128k != 0);
-    if (bound > static_cast<std::int64_t>(SIZE_MAX - 1))
-        return static_cast<int>(ConversionResult::WriteFailed);
-    // One byte more, so that an empty output still has a buffer to free.
-    *output = static_cast<char*>(std::malloc(static_cast<std::size_t>(bound) + 1));
-    if (*output == nullptr)
-        return static_cast<int>(ConversionResult::WriteFailed);
-
-    MemoryInput inputBuffer(input, size);
-    MemoryOutput outputBuffer(*output, static_cast<std::size_t>(bound));
-    std::istream in(&inputBuffer);
-    std::ostream out(&outputBuffer);
-    const ConversionResult result = toCpr ? banksmith::ConvertBinToCpr(in, out, limitTo128k != 0)
-                                          : banksmith::ConvertCprToBin(in, out, limitTo128k != 0);
-    *outputSize = outputBuffer.Size();
+    Source in(size);
+    Sink out;
+    const ConversionResult result =
+        toCpr ? banksmith::ConvertBinToCpr(in.stream, out.stream, limitTo128k != 0)
+              : banksmith::ConvertCprToBin(in.stream, out.stream, limitTo128k != 0);
     return static_cast<int>(result);
 }
 
-// The object that `info --json` prints for the CPR image in `size` bytes at
-// `input`, with no file name, as a string of malloc's that the caller frees;
-// null when the bytes could not be read through or memory runs out.
-EMSCRIPTEN_KEEPALIVE char* banksmith_info(const char* input, std::size_t size)
+// The object that `info --json` prints for the CPR input, with no file name,
+// as a string of malloc's that the caller frees; null when the input could
+// not be read through or memory runs out.
+EMSCRIPTEN_KEEPALIVE char* banksmith_info(double size)
 {
-    MemoryInput inputBuffer(input, size);
-    std::istream in(&inputBuffer);
+    Source in(size);
     std::ostringstream json;
     bool hasWarnings = false;
-    const ConversionResult result =
-        banksmith::InspectCpr(in, *banksmith::MakeJsonReport(json, std::nullopt), hasWarnings);
+    const ConversionResult result = banksmith::InspectCpr(
+        in.stream, *banksmith::MakeJsonReport(json, std::nullopt), hasWarnings);
     return result == ConversionResult::Done ? CopyOf(json.str()) : nullptr;
+}
+
+// Whether the first bytes of a file are a CPR's, as `id` and `info` tell a
+// CPR from a BIN.
+EMSCRIPTEN_KEEPALIVE int banksmith_looks_like_cpr(const char* firstBytes, std::size_t size)
+{
+    return banksmith::LooksLikeCpr(firstBytes, size) ? 1 : 0;
+}
+
+// {"size", "crc32", "sha1"} of the input's bytes as they are (a BIN), as a
+// string of malloc's that the caller frees; null when the input fails.
+EMSCRIPTEN_KEEPALIVE char* banksmith_hash(double size)
+{
+    Source in(size);
+    banksmith::ImageHasher hasher(std::vector<std::uint64_t>{});
+    std::vector<char> piece(kPieceBytes);
+    while (in.stream) {
+        in.stream.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        hasher.Update(piece.data(), static_cast<std::size_t>(in.stream.gcount()));
+    }
+    if (in.stream.bad())
+        return nullptr;
+    const banksmith::ImageHashes hashes = hasher.Hashes();
+    return CopyOf("{\"size\": " + std::to_string(hashes.size) + ", \"crc32\": \"" +
+                  banksmith::Crc32Hex(hashes.crc32) + "\", \"sha1\": \"" + hashes.sha1 + "\"}");
+}
+
+// `fix`: plans the canonical file of the CPR input (reading 0: as the
+// command does unasked, 1: by id, 2: in file order; format 0: standard,
+// 1: legacy, 2: extended) and, when `write` is set and the plan holds, writes
+// it. Returns {"outcome", "refusal", "changes", "changes_not_listed"} as a
+// string of malloc's that the caller frees.
+EMSCRIPTEN_KEEPALIVE char* banksmith_fix(double size, int reading, int format, int write)
+{
+    Source in(size);
+    const banksmith::FixReading chosen = reading == 1   ? banksmith::FixReading::ById
+                                         : reading == 2 ? banksmith::FixReading::ByOrder
+                                                        : banksmith::FixReading::Unchosen;
+    const banksmith::FixPlan plan = banksmith::PlanFix(in.stream, chosen, FormatOf(format));
+    ConversionResult result = plan.outcome;
+    if (result == ConversionResult::Done && plan.refusal.empty() && write) {
+        Sink out;
+        in.stream.clear();
+        result = banksmith::WriteFix(in.stream, plan, out.stream);
+    }
+    std::string changes;
+    for (const std::string& line : plan.changes)
+        changes += (changes.empty() ? "" : ", ") + banksmith::JsonString(line);
+    return CopyOf(std::string("{\"outcome\": \"") + banksmith::ConversionResultName(result) +
+                  "\", \"refusal\": " + banksmith::JsonString(plan.refusal) + ", \"changes\": [" +
+                  changes + "], \"changes_not_listed\": " + std::to_string(plan.changesNotListed) +
+                  "}");
 }
 
 // The outcome's name, as the core's enumeration spells it.

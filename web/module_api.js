@@ -1,7 +1,7 @@
-
 // Banksmith's JavaScript interface, over the functions of web/glue.cpp. One
-// instance of the core serves every call; its memory grows to the largest
-// input and output held at once, and is not given back.
+// instance of the core serves every call. The core reads its input and
+// writes its output a piece at a time through Module.banksmithIo, so its
+// memory stays at two pieces' worth whatever the size of the files.
 let core = null;
 
 function started() {
@@ -16,60 +16,166 @@ function asBytes(bytes) {
   throw new TypeError("expected a Uint8Array, another typed array or an ArrayBuffer");
 }
 
-// Runs use(address, length) on a copy of bytes in the core's memory.
-function withCopyIn(m, bytes, use) {
-  const view = asBytes(bytes);
-  const address = m._malloc(Math.max(view.length, 1));
-  if (!address) throw new RangeError(`not enough memory for ${view.length} bytes`);
+// A private copy, taken before the caller can change its bytes (not
+// slice(), which gives a Node Buffer's own bytes back).
+const copied = (bytes) => new Uint8Array(asBytes(bytes));
+
+// An input for the core: its size and read(position, into) copying bytes
+// into a Uint8Array, returning how many.
+function bytesSource(bytes) {
+  return {
+    size: bytes.length,
+    read(position, into) {
+      const piece = bytes.subarray(position, position + into.length);
+      into.set(piece);
+      return piece.length;
+    },
+  };
+}
+
+// Collects the core's output pieces into one Uint8Array.
+function bytesSink() {
+  const pieces = [];
+  let size = 0;
+  return {
+    add(piece) {
+      pieces.push(piece);
+      size += piece.length;
+    },
+    bytes() {
+      const all = new Uint8Array(size);
+      let at = 0;
+      for (const piece of pieces) {
+        all.set(piece, at);
+        at += piece.length;
+      }
+      return all;
+    },
+  };
+}
+
+const noSink = { add() { throw new Error("this call writes nothing"); } };
+
+// Runs call() with the core reading `source` and writing into `sink`. An
+// input that fails to read, or an output that cannot be kept, ends the call
+// with that error, whatever the core made of it.
+function withIo(m, source, sink, call) {
+  let failure = null;
+  m.banksmithIo = {
+    read(position, address, length) {
+      try {
+        return source.read(position, m.HEAPU8.subarray(address, address + length));
+      } catch (error) {
+        failure ??= error;
+        return -1;
+      }
+    },
+    write(address, length) {
+      try {
+        sink.add(m.HEAPU8.slice(address, address + length));
+        return true;
+      } catch (error) {
+        failure ??= error;
+        return false;
+      }
+    },
+  };
   try {
-    m.HEAPU8.set(view, address);
-    return use(address, view.length);
+    const result = call();
+    if (failure) throw failure;
+    return result;
+  } finally {
+    m.banksmithIo = null;
+  }
+}
+
+// A string of the core's malloc, parsed and freed.
+function takeJson(m, address, what) {
+  if (!address) throw new RangeError(`not enough memory for ${what}`);
+  try {
+    return JSON.parse(m.UTF8ToString(address));
   } finally {
     m._free(address);
   }
 }
 
-async function convert(toCpr, bytes, { limit128k = false } = {}) {
+function looksLikeCpr(m, firstBytes) {
+  const address = m._malloc(Math.max(firstBytes.length, 1));
+  try {
+    m.HEAPU8.set(firstBytes, address);
+    return m._banksmith_looks_like_cpr(address, firstBytes.length) !== 0;
+  } finally {
+    m._free(address);
+  }
+}
+
+const headerBytes = 12; // what the core looks at to tell a CPR from a BIN
+
+function coreConvert(m, toCpr, source, limit128k, sink) {
+  const code = withIo(m, source, sink, () => m._banksmith_convert(toCpr ? 1 : 0, source.size, limit128k ? 1 : 0));
+  const message = m._banksmith_outcome_message(code, toCpr ? 1 : 0);
+  return { outcome: m.UTF8ToString(m._banksmith_outcome_name(code)), message: message ? m.UTF8ToString(message) : null };
+}
+
+function coreInfo(m, source) {
+  return takeJson(m, withIo(m, source, noSink, () => m._banksmith_info(source.size)), "the report");
+}
+
+function coreHash(m, source) {
+  return takeJson(m, withIo(m, source, noSink, () => m._banksmith_hash(source.size)), "the hashes");
+}
+
+const readings = { undefined: 0, "by-id": 1, "by-order": 2 };
+const formats = { undefined: 0, standard: 0, legacy: 1, extended: 2 };
+
+function coreFix(m, source, { reading, format } = {}, sink = null) {
+  if (!(String(reading) in readings)) throw new TypeError(`unknown reading ${reading}: "by-id" or "by-order"`);
+  if (!(String(format) in formats)) throw new TypeError(`unknown format ${format}: "standard", "legacy" or "extended"`);
+  const call = () => m._banksmith_fix(source.size, readings[reading], formats[format], sink ? 1 : 0);
+  return takeJson(m, withIo(m, source, sink ?? noSink, call), "the plan");
+}
+
+async function convert(toCpr, bytes, options) {
+  const input = copied(bytes);
+  const { limit128k = false } = options ?? {};
   const m = await started();
-  return withCopyIn(m, bytes, (input, length) => {
-    const slots = m._malloc(8); // the output's address and size
-    try {
-      const code = m._banksmith_convert(toCpr, input, length, limit128k ? 1 : 0, slots, slots + 4);
-      const output = m.HEAPU32[slots >> 2];
-      const size = m.HEAPU32[(slots >> 2) + 1];
-      const result = m.HEAPU8.slice(output, output + size);
-      m._free(output);
-      const message = m._banksmith_outcome_message(code, toCpr);
-      return {
-        outcome: m.UTF8ToString(m._banksmith_outcome_name(code)),
-        bytes: result,
-        message: message ? m.UTF8ToString(message) : null,
-      };
-    } finally {
-      m._free(slots);
-    }
-  });
+  const sink = bytesSink();
+  const { outcome, message } = coreConvert(m, toCpr, bytesSource(input), limit128k, sink);
+  const output = sink.bytes();
+  const layout = looksLikeCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
+  // The warnings of the CPR the conversion involves: the one read, or the one written.
+  const cpr = toCpr ? (outcome === "Done" ? output : null) : input;
+  const facts = cpr ? coreInfo(m, bytesSource(cpr)) : { warnings: [], verdicts: [] };
+  return { outcome, bytes: output, message, layout, warnings: facts.warnings, verdicts: facts.verdicts ?? [] };
 }
 
 export function binToCpr(bytes, options) {
-  return convert(1, bytes, options);
+  return convert(true, bytes, options);
 }
 
 export function cprToBin(bytes, options) {
-  return convert(0, bytes, options);
+  return convert(false, bytes, options);
 }
 
 export async function info(bytes, name = null) {
+  const input = copied(bytes);
   const m = await started();
-  return withCopyIn(m, bytes, (input, length) => {
-    const json = m._banksmith_info(input, length);
-    if (!json) throw new RangeError("not enough memory for the report");
-    try {
-      return { ...JSON.parse(m.UTF8ToString(json)), file: name };
-    } finally {
-      m._free(json);
-    }
-  });
+  return { ...coreInfo(m, bytesSource(input)), file: name };
+}
+
+export async function fix(bytes, options) {
+  const input = copied(bytes);
+  const choice = options ?? {};
+  const m = await started();
+  const sink = bytesSink();
+  const plan = coreFix(m, bytesSource(input), choice, sink);
+  return {
+    outcome: plan.outcome,
+    bytes: plan.refusal === "" ? sink.bytes() : null,
+    refusal: plan.refusal === "" ? null : plan.refusal,
+    changes: plan.changes,
+    changesNotListed: plan.changes_not_listed,
+  };
 }
 
 export async function memoryBytes() {

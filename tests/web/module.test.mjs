@@ -3,12 +3,24 @@
 // the same `info --json` object.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
-import { cliConvert, cliInfo, inputs, temporaryDir, webDir } from "./support.mjs";
+import {
+  cliConvert,
+  cliFix,
+  cliInfo,
+  cprOfBlocks,
+  cutShortCpr,
+  inputs,
+  pattern,
+  pngBytes,
+  swappedCpr,
+  temporaryDir,
+  webDir,
+} from "./support.mjs";
 
 const banksmith = await import(pathToFileURL(join(webDir, "banksmith.mjs")).href);
 
@@ -40,6 +52,49 @@ describe("info equals info --json", () => {
   }
 });
 
+describe("conversions carry the warnings of the CPR they involve", () => {
+  const cases = [
+    ["a clean CPR read", banksmith.cprToBin, cprOfBlocks(2), "cpr"],
+    ["a cut-short CPR read", banksmith.cprToBin, cutShortCpr, "cpr"],
+    ["a PNG read as a CPR", banksmith.cprToBin, pngBytes, "bin"],
+    ["a CPR wrapped again", banksmith.binToCpr, cprOfBlocks(2), "cpr"],
+    ["a BIN written as a CPR", banksmith.binToCpr, pattern(40000), "bin"],
+    ["an empty file", banksmith.cprToBin, new Uint8Array(0), "bin"],
+  ];
+  for (const [name, convert, bytes, layout] of cases) {
+    test(name, async () => {
+      const result = await convert(bytes);
+      const cpr = convert === banksmith.cprToBin ? bytes : result.bytes;
+      const expected = cliInfo(cpr);
+      assert.equal(result.layout, layout);
+      assert.deepEqual(result.warnings, expected.warnings);
+      assert.deepEqual(result.verdicts, expected.verdicts ?? []);
+    });
+  }
+});
+
+describe("fix equals the CLI's fix", () => {
+  const cases = [
+    ["cut short", cutShortCpr, {}, []],
+    ["ids swapped, unchosen", swappedCpr, {}, []],
+    ["ids swapped, by id", swappedCpr, { reading: "by-id" }, ["--by-id"]],
+    ["ids swapped, by order", swappedCpr, { reading: "by-order" }, ["--by-order"]],
+    ["41 banks, standard", cprOfBlocks(41), {}, []],
+    ["41 banks, legacy", cprOfBlocks(41), { format: "legacy" }, ["--format", "legacy"]],
+  ];
+  for (const [name, bytes, options, flags] of cases) {
+    test(name, async () => {
+      const result = await banksmith.fix(bytes, options);
+      const expected = cliFix(bytes, flags);
+      assert.deepEqual(result.bytes, expected.bytes);
+      assert.equal(result.refusal === null, expected.status === 0);
+    });
+  }
+  test("an unknown reading is refused", async () => {
+    await assert.rejects(banksmith.fix(swappedCpr, { reading: "by-name" }), TypeError);
+  });
+});
+
 describe("the interface", () => {
   const [, image] = inputs.find(([name]) => name === "one block + 1");
 
@@ -57,6 +112,30 @@ describe("the interface", () => {
       assert.deepEqual((await banksmith.binToCpr(view)).bytes, expected);
     }
     await assert.rejects(banksmith.binToCpr("not bytes"), TypeError);
+  });
+
+  test("a call takes its input as it stands at the call", async () => {
+    const calls = [
+      [banksmith.binToCpr, "bin2cpr", pattern(50000, 3)],
+      [banksmith.cprToBin, "cpr2bin", cprOfBlocks(3)],
+    ];
+    for (const [convert, command, bytes] of calls) {
+      const expected = cliConvert(command, bytes, false);
+      const pending = convert(bytes);
+      bytes.fill(0x55);
+      assert.deepEqual((await pending).bytes, expected);
+    }
+    const cpr = cprOfBlocks(2);
+    const expected = cliInfo(cpr);
+    const pending = banksmith.info(cpr);
+    cpr.fill(0);
+    assert.equal((await pending).crc32, expected.crc32);
+  });
+
+  test("null options are no options", async () => {
+    for (const convert of [banksmith.binToCpr, banksmith.cprToBin, banksmith.fix]) {
+      assert.deepEqual(await convert(image, null), await convert(image));
+    }
   });
 
   test("calls made together each get their own result", async () => {
@@ -88,19 +167,40 @@ describe("the npm package", () => {
     assert.equal(run.stdout, "Done 131148\n");
   });
 
+  test("require() gives it to CommonJS", () => {
+    writeFileSync(
+      join(project, "use.cjs"),
+      'const { cprToBin } = require("banksmith");\n' +
+        "cprToBin(new Uint8Array(0), null).then((r) => console.log(r.outcome, r.layout, r.warnings.length > 0));\n",
+    );
+    const run = spawnSync(process.execPath, ["use.cjs"], { cwd: project, encoding: "utf8" });
+    assert.equal(run.stderr, "");
+    assert.equal(run.stdout, "Done bin true\n");
+  });
+
+  test("a browser bundler takes it whole, with no module of Node's", () => {
+    writeFileSync(join(project, "entry.js"), 'import { binToCpr } from "banksmith";\nbinToCpr(new Uint8Array(3));\n');
+    const esbuild = join(import.meta.dirname, "node_modules/.bin/esbuild");
+    const run = spawnSync(esbuild, ["entry.js", "--bundle", "--platform=browser", "--format=esm", "--outfile=bundle.js"], { cwd: project, encoding: "utf8" });
+    assert.equal(run.status, 0, run.stderr);
+    assert.doesNotMatch(readFileSync(join(project, "bundle.js"), "utf8"), /["']node:/);
+  });
+
   test("its typings describe the interface", () => {
     writeFileSync(
       join(project, "use.ts"),
-      'import { binToCpr, cprToBin, info, memoryBytes, type Outcome } from "banksmith";\n' +
+      'import { binToCpr, cprToBin, fix, info, memoryBytes, type Outcome } from "banksmith";\n' +
         "const done: Outcome = (await binToCpr(new Uint8Array(3))).outcome;\n" +
         "const bytes: Uint8Array = (await cprToBin(new ArrayBuffer(8), { limit128k: true })).bytes;\n" +
         "const report = await info(bytes, null);\n" +
         "const firstId: string | undefined = report.chunks[0]?.id;\n" +
         "const readers: string[] | undefined = report.warnings[0]?.readers;\n" +
         "const size: number = await memoryBytes();\n" +
+        "const suspect: boolean = (await cprToBin(bytes, null)).warnings.length > 0;\n" +
+        "const fixed: Uint8Array | null = (await fix(bytes, { reading: \"by-id\" })).bytes;\n" +
         "// @ts-expect-error an option the module does not have\n" +
         "await binToCpr(new Uint8Array(3), { limit: true });\n" +
-        "export { done, firstId, readers, size };\n",
+        "export { done, firstId, readers, size, suspect, fixed };\n",
     );
     const tsc = join(import.meta.dirname, "node_modules/typescript/bin/tsc");
     const run = spawnSync(

@@ -34,6 +34,20 @@ export function cliConvert(command, bytes, limit128k) {
   }
 }
 
+// What `banksmith-cli fix [FLAGS]` writes for these bytes: the file, or null
+// with its exit status when it refuses.
+export function cliFix(bytes, flags = []) {
+  const dir = temporaryDir();
+  try {
+    writeFileSync(join(dir, "in.cpr"), bytes);
+    const run = runCli(["fix", ...flags, join(dir, "in.cpr"), join(dir, "out.cpr")]);
+    if (run.status !== 0) return { status: run.status, bytes: null };
+    return { status: 0, bytes: new Uint8Array(readFileSync(join(dir, "out.cpr"))) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // The object `banksmith-cli info --json` prints for these bytes.
 export function cliInfo(bytes) {
   const dir = temporaryDir();
@@ -149,3 +163,8 @@ export async function convertThroughChooser(page, button, file) {
 export async function downloadedBytes(download) {
   return new Uint8Array(readFileSync(await download.path()));
 }
+
+// Files people drop by mistake or get from bad dumps.
+export const pngBytes = concat(Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a), pattern(3000, 5));
+export const cutShortCpr = cprOfBlocks(3).subarray(0, 12 + 3 * (8 + block) - 20);
+export const swappedCpr = cpr(concat(chunk("cb01", block, pattern(block, 2)), chunk("cb00", block, pattern(block, 1))));
