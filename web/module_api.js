@@ -149,21 +149,21 @@ async function convert(toCpr, bytes, options) {
   return { outcome, bytes: output, message, layout, warnings: facts.warnings, verdicts: facts.verdicts ?? [] };
 }
 
-export function binToCpr(bytes, options) {
+function binToCpr(bytes, options) {
   return convert(true, bytes, options);
 }
 
-export function cprToBin(bytes, options) {
+function cprToBin(bytes, options) {
   return convert(false, bytes, options);
 }
 
-export async function info(bytes, name = null) {
+async function info(bytes, name = null) {
   const input = copied(bytes);
   const m = await started();
   return { ...coreInfo(m, bytesSource(input)), file: name };
 }
 
-export async function fix(bytes, options) {
+async function fix(bytes, options) {
   const input = copied(bytes);
   const choice = options ?? {};
   const m = await started();
@@ -178,6 +178,11 @@ export async function fix(bytes, options) {
   };
 }
 
-export async function memoryBytes() {
+async function memoryBytes() {
   return (await started()).HEAPU8.length;
 }
+
+// The page's worker is a classic script, as browsers start a module worker
+// from a page opened from disk for no file; the page's build takes this line
+// and Emscripten's default export out of its copy.
+export { binToCpr, cprToBin, info, fix, memoryBytes };

@@ -1,0 +1,530 @@
+
+// The page: the dialog program's two buttons and check box, with the file
+// chooser for its Open dialog and a download for its Save As. The core runs
+// in a Worker made from the module's code inside the page, so the page keeps
+// painting while a large file converts, and Cancel ends the worker.
+const maxInputBytes = 512 * 1024 * 1024;
+const shownChunks = 1000;
+const progressDelay = 300; // ms of work before the progress bar shows
+
+const byId = (id) => document.getElementById(id);
+const chooser = byId("chooser");
+const limitBox = byId("limit-128k");
+const results = byId("results");
+
+const directions = {
+  bin2cpr: { button: byId("bin-to-cpr"), name: "BIN TO CPR", to: ".cpr", what: "a CPR" },
+  cpr2bin: { button: byId("cpr-to-bin"), name: "CPR TO BIN", to: ".bin", what: "a BIN" },
+};
+
+// The readers of info's verdicts, as people know them; the first three are
+// Banksmith's own readings, against which the others are judged.
+const ownReadings = new Set(["cpr2bin", "by-id", "by-order"]);
+const readerNames = {
+  mame: "MAME",
+  caprice32: "Caprice32",
+  "libretro-cap32": "libretro-cap32",
+  cpcec: "CPCEC",
+  arnold: "Arnold",
+  cpccore: "CPCCore",
+};
+
+// ---- The worker and its queue ------------------------------------------
+
+const workerUrl = URL.createObjectURL(new Blob([byId("worker-source").textContent], { type: "text/javascript" }));
+let worker = null;
+let running = null; // the task in the worker
+const queue = [];
+
+function startWorker() {
+  worker = new Worker(workerUrl, { name: "banksmith" });
+  worker.addEventListener("message", ({ data }) => {
+    if (!running) return;
+    if (data.type === "progress") return running.progress(data);
+    const task = running;
+    running = null;
+    if (data.type === "result") task.done(data.result);
+    else task.failed(new Error(data.message));
+    next();
+  });
+  worker.addEventListener("error", (event) => {
+    event.preventDefault();
+    const task = running;
+    running = null;
+    // A worker that fails to start fails every task; a new one is tried for the next.
+    worker.terminate();
+    startWorker();
+    task?.failed(new Error(event.message || "the converter could not start"));
+    next();
+  });
+}
+
+// Runs `message` in the worker after the tasks before it; `task` is told
+// its progress and its end.
+function enqueue(message, task) {
+  queue.push(Object.assign(task, { message }));
+  next();
+}
+
+function next() {
+  if (running || queue.length === 0) return;
+  running = queue.shift();
+  running.started?.();
+  worker.postMessage(running.message);
+}
+
+// Ends a task: a waiting one leaves the queue, a running one ends with its
+// worker, and a new worker takes the tasks after it.
+function cancel(task) {
+  const waiting = queue.indexOf(task);
+  if (waiting >= 0) queue.splice(waiting, 1);
+  if (running === task) {
+    running = null;
+    worker.terminate();
+    startWorker();
+  }
+  task.cancelled();
+  next();
+}
+
+startWorker();
+
+// ---- Choosing and dropping files ---------------------------------------
+
+let chosen = null; // the direction and the option as they stood at the click
+let latestBatch = [];
+
+for (const [key, direction] of Object.entries(directions)) {
+  const { button } = direction;
+  button.addEventListener("click", () => {
+    chosen = { direction: key, limit128k: limitBox.checked };
+    chooser.value = "";
+    chooser.click();
+  });
+  button.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    event.dataTransfer.dropEffect = "copy";
+    button.classList.add("drop-target");
+  });
+  button.addEventListener("dragleave", () => button.classList.remove("drop-target"));
+  button.addEventListener("drop", (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    button.classList.remove("drop-target");
+    startBatch([...event.dataTransfer.files], key, limitBox.checked);
+  });
+}
+
+chooser.addEventListener("change", () => {
+  if (chosen) startBatch([...chooser.files], chosen.direction, chosen.limit128k);
+});
+
+// Dropped beside the buttons, each file goes the way its bytes call for.
+document.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  document.body.classList.add("drop-target");
+});
+document.addEventListener("dragleave", (event) => {
+  if (!event.relatedTarget) document.body.classList.remove("drop-target");
+});
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  document.body.classList.remove("drop-target");
+  startBatch([...event.dataTransfer.files], null, limitBox.checked);
+});
+
+// The box redoes the latest files' conversions as it now stands.
+limitBox.addEventListener("change", () => {
+  for (const item of latestBatch) {
+    if (item.hasOutput) item.run({ limit128k: limitBox.checked });
+  }
+});
+
+function startBatch(files, direction, limit128k) {
+  if (files.length === 0) return;
+  latestBatch = files.map((file) => new Item(file, direction, limit128k, files.length === 1));
+  results.prepend(...latestBatch.map((item) => item.node));
+  for (const item of latestBatch) item.run();
+}
+
+// ---- One file's line ----------------------------------------------------
+
+class Item {
+  constructor(file, direction, limit128k, open) {
+    this.file = file;
+    this.job = { direction, limit128k, force: false };
+    this.open = open; // the full report shown at once
+    this.urls = [];
+    this.hasOutput = false;
+    this.node = element("li", { className: "result" });
+  }
+
+  // Converts the file with these changes to its job.
+  run(changes = {}) {
+    Object.assign(this.job, changes);
+    this.hasOutput = false;
+    const { file } = this;
+    if (file.size > maxInputBytes) {
+      return this.show("error", "Not read:",
+        `${file.name} is ${mebibytes(file.size)}, more than the 512 MiB this page converts.`);
+    }
+    this.clear();
+    this.node.dataset.kind = "working";
+    this.work(this.node, "Converting", { op: "convert", file, ...this.job }, (result) => this.converted(result), () =>
+      this.show("error", "Cancelled:", `${file.name} was not converted, and nothing was downloaded.`));
+  }
+
+  fix(reading) {
+    this.node.querySelector(".fix")?.remove();
+    const box = element("div", { className: "fix" });
+    this.node.insertBefore(box, this.node.querySelector(".report"));
+    this.work(box, "Fixing", { op: "fix", file: this.file, reading }, (result) => this.fixed(box, result), () =>
+      box.replaceChildren(element("p", {}, "Fix cancelled: nothing was downloaded.")));
+  }
+
+  // Puts the task in the queue, with a line in `box` that shows a progress
+  // bar and Cancel once the work has taken long enough to need them.
+  work(box, verb, message, done, cancelled) {
+    const bar = element("progress", { max: 1, value: 0, ariaLabel: "Progress" });
+    const label = element("span", {}, "Waiting…");
+    const stop = element("button", { type: "button", className: "cancel" }, "Cancel");
+    const row = element("div", { className: "working", hidden: true }, label, bar, stop);
+    const headline = element("p", { className: "headline" }, `${verb} ${this.file.name}…`);
+    box.append(headline, row);
+    const timer = setTimeout(() => (row.hidden = false), progressDelay);
+    const end = () => {
+      clearTimeout(timer);
+      headline.remove();
+      row.remove();
+    };
+    const task = {
+      started: () => (label.textContent = `${verb}…`),
+      progress: ({ phase, done: at, total }) => {
+        row.hidden = false;
+        bar.value = total ? at / total : 0;
+        label.textContent = `${capitalised(phase)}: ${Math.floor((100 * at) / (total || 1))} %`;
+      },
+      done: (result) => {
+        end();
+        done(result);
+      },
+      failed: (error) => {
+        end();
+        this.show("error", "Not converted:", `${this.file.name} could not be read or converted: ${error.message}`);
+      },
+      cancelled: () => {
+        end();
+        cancelled();
+      },
+    };
+    stop.addEventListener("click", () => cancel(task));
+    enqueue(message, task);
+  }
+
+  clear() {
+    for (const url of this.urls) URL.revokeObjectURL(url);
+    this.urls = [];
+    this.node.replaceChildren();
+  }
+
+  show(kind, label, text, ...more) {
+    this.clear();
+    this.node.dataset.kind = kind;
+    this.node.append(element("p", { className: "headline" }, element("span", { className: "label" }, label), " ", text), ...more);
+  }
+
+  // A link that downloads `blob` as `name`; clicked once at once.
+  download(blob, name, text) {
+    const url = URL.createObjectURL(blob);
+    this.urls.push(url);
+    const link = element("a", { href: url, download: name, className: "download" }, text);
+    link.addEventListener("click", (event) => event.stopPropagation());
+    const once = element("a", { href: url, download: name, hidden: true });
+    document.body.append(once);
+    once.click();
+    once.remove();
+    return link;
+  }
+
+  converted(result) {
+    const { file } = this;
+    if (result.kind === "empty") {
+      return this.show("error", "Not converted:", `${file.name} is empty (0 bytes): there is nothing to convert.`);
+    }
+    if (result.kind === "not-cpr") {
+      return this.show("error", "Not converted:",
+        `${file.name} is not a CPR file: it begins ${shownBytes(result.firstBytes.slice(0, 8))}, where a CPR begins "RIFF" and, 8 bytes on, "AMS!".`,
+        this.actions(
+          this.button("Convert it to CPR instead (BIN TO CPR)", () => this.run({ direction: "bin2cpr", force: false })),
+          this.button("Convert it to BIN anyway", () => this.run({ direction: "cpr2bin", force: true }))));
+    }
+    if (result.kind === "is-cpr") {
+      return this.show("error", "Not converted:",
+        `${file.name} is already a CPR file (it begins "RIFF" and "AMS!"); wrapping it again would give a CPR of a CPR.`,
+        this.actions(
+          this.button("Convert it to BIN instead (CPR TO BIN)", () => this.run({ direction: "cpr2bin", force: false })),
+          this.button("Wrap it in a CPR anyway", () => this.run({ direction: "bin2cpr", force: true }))));
+    }
+    this.showConversion(result);
+  }
+
+  showConversion(result) {
+    const { file } = this;
+    const direction = directions[result.direction];
+    const outputName = outputNameFor(file.name, direction.to);
+    const limited = this.job.limit128k ? " (limited to 128k)" : "";
+    const guessed = result.guessed
+      ? `${file.name} ${result.isCpr ? "begins as a CPR does" : "does not begin as a CPR does"}, so it went ${direction.name}: `
+      : "";
+    if (result.outcome !== "Done") {
+      const link = result.output.size > 0 ? this.download(result.output, outputName, `Download what was written of ${outputName}`) : null;
+      return this.show("error", "Failed:", `${guessed}${result.message} (${result.outcome}).`, this.actions(link));
+    }
+    this.hasOutput = true;
+    const link = this.download(result.output, outputName, `Download ${outputName} again`);
+    const conversion = `${guessed}${file.name} → ${outputName}, ${decimal(result.output.size)} bytes${limited}.`;
+    const report = result.report;
+    const cprName = direction === directions.cpr2bin ? file.name : outputName;
+    const judged = judge(report, cprName);
+    const reportNode = report ? reportDetails(report, cprName, result, this.job.limit128k, this.open) : null;
+    if (judged.clean) {
+      this.show("done", "Done:", conversion, element("p", {}, `Every modelled CPR reader loads ${cprName} alike.`),
+        this.actions(link), reportNode);
+      return;
+    }
+    const canFix = direction === directions.cpr2bin;
+    const advice = canFix ? " \u201cFix\u201d writes one they all load alike." : "";
+    this.show("warning", "Converted, but check it:", conversion,
+      element("p", { className: "summary" }, `${judged.summary}${advice}`),
+      element("ul", { className: "warnings" }, ...report.warnings.map((warning) => element("li", {}, capitalised(warning.message), "."))),
+      this.actions(link, canFix ? this.button("Fix", () => this.fix()) : null),
+      reportNode);
+  }
+
+  fixed(line, result) {
+    const fixedName = outputNameFor(this.file.name, "-fixed.cpr");
+    if (result.kind === "fixed") {
+      const link = this.download(result.output, fixedName, `Download ${fixedName} again`);
+      const more = result.changes_not_listed > 0 ? [`and ${decimal(result.changes_not_listed)} more changes`] : [];
+      line.append(element("p", {}, element("strong", {}, "Fixed: "), `${fixedName}, ${decimal(result.output.size)} bytes, which every modelled reader loads alike.`),
+        element("ul", { className: "warnings" }, ...[...result.changes, ...more].map((change) => element("li", {}, capitalised(change), "."))),
+        this.actions(link));
+    } else {
+      const choose = result.choices.map((reading) => this.button(
+        reading === "by-id" ? "Fix: banks as the chunk ids name them" : "Fix: banks in file order", () => this.fix(reading)));
+      line.append(element("p", {}, element("strong", {}, "Not fixed: "), `${capitalised(result.refusal)}.`), this.actions(...choose));
+    }
+  }
+
+  actions(...children) {
+    return element("div", { className: "actions" }, ...children);
+  }
+
+  button(text, action) {
+    const button = element("button", { type: "button" }, text);
+    button.addEventListener("click", action);
+    return button;
+  }
+}
+
+// Whether every modelled reader loads the CPR `name` alike, and if not, who
+// does what with it, in one sentence.
+function judge(report, name) {
+  if (!report) return { clean: true };
+  const byResult = { crashes: [], refuses: [], differs: [] };
+  for (const verdict of report.verdicts ?? []) {
+    if (!ownReadings.has(verdict.reader) && byResult[verdict.result]) {
+      byResult[verdict.result].push(readerNames[verdict.reader] ?? verdict.reader);
+    }
+  }
+  const names = (list) => (list.length === 1 ? list[0] : `${list.slice(0, -1).join(", ")} and ${list.at(-1)}`);
+  const clauses = [
+    ["crashes", "crashes on", "crash on"],
+    ["refuses", "refuses", "refuse"],
+    ["differs", "loads other banks from", "load other banks from"],
+  ].filter(([result]) => byResult[result].length > 0)
+    .map(([result, one, many], k) => {
+      const readers = byResult[result];
+      return `${names(readers)} ${readers.length === 1 ? one : many} ${k === 0 ? name : "it"}`;
+    });
+  const clean = clauses.length === 0 && report.warnings.length === 0;
+  const summary = clauses.length ? `${clauses.join("; ")}.` : `Banksmith's own readings of ${name} disagree.`;
+  return { clean, summary };
+}
+
+// ---- The report ----------------------------------------------------------
+
+function reportDetails(facts, name, result, limit128k, open) {
+  const read = result.direction === "cpr2bin";
+  const parts = [
+    element("summary", {}, `Full report: ${name}, the CPR ${read ? "read" : "written"}`),
+  ];
+  if (read && limit128k && facts.bin_size > result.output.size) {
+    parts.push(element("p", { className: "scope" },
+      `This report describes the whole of ${name}, whose image is ${decimal(facts.bin_size)} bytes; ` +
+      `the download is its first ${decimal(result.output.size)} bytes (the 128k limit). The BIN's CRC-32 and SHA-1 are of the download.`));
+  }
+  parts.push(
+    factList(facts, result),
+    knownLine(facts),
+    element("h3", {}, `Chunks (${decimal(facts.chunk_count)})`),
+    chunkTable(facts),
+    ...warningList(facts),
+    ...noteList(facts),
+    ...verdictTable(facts));
+  const details = element("details", { className: "report", open }, ...parts.filter((part) => part !== null));
+  details.addEventListener("toggle", markScrolling);
+  return details;
+}
+
+function factList(facts, result) {
+  const entries = [
+    ["file length", facts.file_length === null ? "unknown" : `${decimal(facts.file_length)} bytes`],
+    ["RIFF id", shownText(facts.riff_id)],
+    ["RIFF size", facts.riff_size === null ? "missing" : decimal(facts.riff_size)],
+    ["form type", shownText(facts.form_type)],
+    ["family", familyText(facts)],
+    ["BIN size", `${decimal(facts.bin_size)} bytes, ${decimal(facts.bin_size_limit_128k)} with the 128k limit`],
+  ];
+  if (facts.trailing_bytes > 0) entries.push(["trailing", `${facts.trailing_bytes} bytes after the last chunk`]);
+  if (result.hashes) {
+    entries.push(["BIN downloaded", `${decimal(result.hashes.size)} bytes`]);
+    entries.push(["BIN CRC-32", result.hashes.crc32]);
+    entries.push(["BIN SHA-1", result.hashes.sha1]);
+  } else {
+    if (facts.crc32) entries.push(["image CRC-32", facts.crc32]);
+    if (facts.sha1) entries.push(["image SHA-1", facts.sha1]);
+  }
+  return element("dl", {}, ...entries.flatMap(([term, text]) => [element("dt", {}, term), element("dd", {}, text)]));
+}
+
+// "standard: 8 banks", "legacy: 71 banks, ...", "extended ("CXME"): 41 pages in slots of 32".
+function familyText(facts) {
+  const count = (n, unit) => `${decimal(n)} ${unit}${n === 1 ? "" : "s"}`;
+  if (facts.family === "legacy") return `legacy: ${count(facts.pages, "bank")}, past the 32 a GX4000 addresses`;
+  if (facts.family === "extended") {
+    const slots = facts.pages_per_slot >= 0 ? ` in slots of ${facts.pages_per_slot}` : ", no \u201cNBBK\u201d count";
+    return `extended (\u201cCXME\u201d): ${count(facts.pages, "page")}${slots}`;
+  }
+  return `standard: ${count(facts.pages, "bank")}`;
+}
+
+function knownLine(facts) {
+  if (!("known" in facts)) return null;
+  const known = facts.known;
+  let text = "not in the list of known cartridges";
+  if (known && known.match === "prefix") {
+    const bank = 16384;
+    const first = Math.floor(known.prefix_size / bank);
+    const last = Math.floor((facts.bin_size - 1) / bank);
+    const past = first === last ? `bank ${first} is` : `banks ${first}\u2013${last} are`;
+    const size = known.prefix_size % 1024 === 0 ? `${known.prefix_size / 1024} KiB` : `${known.prefix_size} bytes`;
+    text = `known as: ${known.name} (${known.title}, ${known.publisher}, ${known.year}) in the first ${size}; ${past} not part of it`;
+  } else if (known) {
+    text = `known as: ${known.title} (${known.publisher}, ${known.year}) [${known.name}]`;
+  }
+  return element("p", { className: "known" }, text);
+}
+
+function chunkTable(facts) {
+  const withCrc = facts.chunks.some((chunk) => chunk.crc32 !== undefined);
+  const headings = [["chunk"], ["offset"], ["id", "text"], ["length"], ["present"]];
+  if (withCrc) headings.push(["CRC-32", "text"]);
+  const rows = facts.chunks.slice(0, shownChunks).map((chunk) => {
+    const cells = [[chunk.index], [decimal(chunk.offset)], [shownText(chunk.id), "text"],
+      [decimal(chunk.length)], [decimal(chunk.present)]];
+    if (withCrc) cells.push([chunk.crc32 ?? "", "text"]);
+    return row("td", cells);
+  });
+  if (facts.chunks.length > shownChunks) {
+    const more = `… and ${decimal(facts.chunks.length - shownChunks)} more chunks`;
+    rows.push(element("tr", {}, element("td", { className: "text", colSpan: headings.length }, more)));
+  }
+  return table("Chunks", "chunks", headings, rows);
+}
+
+function warningList(facts) {
+  const heading = element("h3", {}, `Warnings (${facts.warnings.length})`);
+  if (facts.warnings.length === 0) return [heading, element("p", {}, "None: the file is laid out as CPR readers expect.")];
+  return [heading, element("ul", {}, ...facts.warnings.map((warning) => element("li", {},
+    warning.message, " ",
+    element("span", { className: "kind" }, `[${warning.kind}]`),
+    warning.readers?.length ? ` — readers: ${warning.readers.join(", ")}` : "")))];
+}
+
+function noteList(facts) {
+  if (!facts.notes?.length) return [];
+  return [element("h3", {}, "Notes"),
+    element("ul", {}, ...facts.notes.map((note) => typeof note === "string"
+      ? element("li", {}, note)
+      : element("li", {}, note.message, " ", note.kind ? element("span", { className: "kind" }, `[${note.kind}]`) : null)))];
+}
+
+function verdictTable(facts) {
+  if (!facts.verdicts) return [];
+  const headings = [["reader", "text"], ["result", "text"], ["banks that differ", "text"], ["reason", "text"]];
+  const rows = facts.verdicts.map((verdict) => row("td", [
+    [verdict.reader, "text"],
+    [verdict.result, `text result-${verdict.result}`],
+    [verdict.banks?.length ? verdict.banks.join(", ") : verdict.result === "same" ? "none" : "\u2014", "text wrap"],
+    [verdict.reason ?? "", "text wrap reason"],
+  ], headings));
+  return [element("h3", {}, "Readers"), table("Readers", "readers", headings, rows)];
+}
+
+// ---- Small helpers -------------------------------------------------------
+
+// The input's name with its last extension, in any case, replaced, or with
+// one added; a leading dot starts a name (".bin"), not an extension.
+function outputNameFor(name, extension) {
+  const dot = name.lastIndexOf(".");
+  return (dot > 0 ? name.slice(0, dot) : name) + extension;
+}
+
+const decimal = (n) => n.toLocaleString("en-US");
+const mebibytes = (n) => `${(n / 1048576).toFixed(1)} MiB`;
+const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+
+// Bytes for people, as info's notes write them: in double quotes, printable
+// ASCII as it is and any other byte as \xNN.
+function shownBytes(bytes) {
+  const shown = bytes.map((byte) => byte >= 0x20 && byte < 0x7f && byte !== 0x22 && byte !== 0x5c
+    ? String.fromCharCode(byte)
+    : `\\x${byte.toString(16).toUpperCase().padStart(2, "0")}`);
+  return `"${shown.join("")}"`;
+}
+
+// The same for a field of info's JSON, whose bytes above ASCII are \u00NN.
+const shownText = (text) => shownBytes([...text].map((c) => c.charCodeAt(0)));
+
+function element(tag, properties = {}, ...children) {
+  const node = Object.assign(document.createElement(tag), properties);
+  node.append(...children.filter((child) => child !== null && child !== undefined));
+  return node;
+}
+
+function row(cellTag, cells, headings = null) {
+  return element("tr", {}, ...cells.map(([text, className = ""], k) => {
+    const cell = element(cellTag, { className }, String(text));
+    if (headings) cell.dataset.label = headings[k][0];
+    return cell;
+  }));
+}
+
+function table(caption, className, headings, rows) {
+  return element("div", {},
+    element("div", { className: "scroll" },
+      element("table", { ariaLabel: caption, className },
+        element("thead", {}, row("th", headings)),
+        element("tbody", {}, ...rows))),
+    element("p", { className: "scroll-hint", ariaHidden: "true" }, "\u2194 The table scrolls sideways."));
+}
+
+// Marks the tables wider than their box, whose hint then shows.
+function markScrolling() {
+  for (const box of document.querySelectorAll(".scroll")) {
+    box.classList.toggle("scrolls", box.scrollWidth > box.clientWidth + 1);
+  }
+}
+addEventListener("resize", markScrolling);

@@ -1,0 +1,107 @@
+
+// The page's worker: this follows the module's code in one classic script,
+// which the page starts as a Worker. It reads each file in slices, so that the
+// page's memory holds a file's output and little more, and posts its
+// progress; the page ends it to cancel.
+const pieceBytes = 1 << 20;
+const blobStep = 16 << 20; // output gathered into the Blob this often
+const progressEvery = 100; // ms
+
+const coreReady = started();
+
+// A File or Blob as the core's input, read with FileReaderSync, which only
+// workers have. Reports how far the reading has gone in `phase`.
+function fileSource(blob, phase) {
+  const reader = new FileReaderSync();
+  let reported = performance.now();
+  return {
+    size: blob.size,
+    read(position, into) {
+      const piece = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, position + into.length)));
+      into.set(piece);
+      const now = performance.now();
+      if (phase && now - reported >= progressEvery) {
+        reported = now;
+        postMessage({ type: "progress", phase, done: position + piece.length, total: blob.size });
+      }
+      return piece.length;
+    },
+  };
+}
+
+// The core's output gathered into a Blob, a few MiB at a time.
+function blobSink() {
+  let blob = new Blob([]);
+  let pieces = [];
+  let held = 0;
+  return {
+    add(piece) {
+      pieces.push(piece);
+      held += piece.length;
+      if (held >= blobStep) {
+        blob = new Blob([blob, ...pieces]);
+        pieces = [];
+        held = 0;
+      }
+    },
+    blob() {
+      return new Blob([blob, ...pieces], { type: "application/octet-stream" });
+    },
+  };
+}
+
+function firstBytes(file) {
+  return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(0, headerBytes)));
+}
+
+// Converts one file; without a direction, the one its first bytes call for.
+// A file that is empty, not a CPR for CPR to BIN, or a CPR for BIN to CPR
+// comes back unconverted unless `force` is set.
+function convertJob(m, { file, direction, limit128k, force }) {
+  if (file.size === 0) return { kind: "empty" };
+  const first = firstBytes(file);
+  const isCpr = looksLikeCpr(m, first);
+  const guessed = !direction;
+  direction ??= isCpr ? "cpr2bin" : "bin2cpr";
+  if (!force && direction === "cpr2bin" && !isCpr) return { kind: "not-cpr", firstBytes: Array.from(first) };
+  if (!force && direction === "bin2cpr" && isCpr) return { kind: "is-cpr", firstBytes: Array.from(first) };
+
+  const toCpr = direction === "bin2cpr";
+  const result = { kind: "converted", direction, guessed, isCpr, report: null, hashes: null };
+  // The CPR read is judged before it is converted, so that the verdict
+  // comes with the download.
+  if (!toCpr) result.report = coreInfo(m, fileSource(file, "checking"));
+  const sink = blobSink();
+  Object.assign(result, coreConvert(m, toCpr, fileSource(file, "converting"), limit128k, sink));
+  result.output = sink.blob();
+  if (toCpr && result.outcome === "Done") result.report = coreInfo(m, fileSource(result.output, "checking the CPR written"));
+  // The BIN's hashes, of the file downloaded: info's are of the whole image,
+  // which is that file unless the 128k limit cut it.
+  const { report } = result;
+  if (toCpr || result.outcome !== "Done") return result;
+  if (limit128k || !report.sha1) result.hashes = coreHash(m, fileSource(result.output, null));
+  else result.hashes = { size: report.bin_size, crc32: report.crc32, sha1: report.sha1 };
+  return result;
+}
+
+function fixJob(m, { file, reading, format }) {
+  const sink = blobSink();
+  const plan = coreFix(m, fileSource(file, "fixing"), { reading, format }, sink);
+  if (plan.refusal === "") return { kind: "fixed", ...plan, output: sink.blob() };
+  // Where ids and file order disagree, fix asks for a choice: offer it when
+  // both readings give a file.
+  const choices = reading
+    ? []
+    : ["by-id", "by-order"].filter((choice) => coreFix(m, fileSource(file, null), { reading: choice, format }).refusal === "");
+  return { kind: "fix-refused", refusal: plan.refusal, choices: choices.length === 2 ? choices : [] };
+}
+
+onmessage = async ({ data }) => {
+  try {
+    const m = await coreReady;
+    const job = data.op === "fix" ? fixJob : convertJob;
+    postMessage({ type: "result", result: job(m, data) });
+  } catch (error) {
+    postMessage({ type: "error", message: error?.message ?? String(error) });
+  }
+};
