@@ -164,12 +164,12 @@ class Item {
   run(changes = {}) {
     Object.assign(this.job, changes);
     this.hasOutput = false;
+    this.clear();
     const { file } = this;
     if (file.size > maxInputBytes) {
       return this.show("error", "Not read:",
         `${file.name} is ${mebibytes(file.size)}, more than the 512 MiB this page converts.`);
     }
-    this.clear();
     this.node.dataset.kind = "working";
     this.work(this.node, "Converting", { op: "convert", file, ...this.job }, (result) => this.converted(result), () =>
       this.show("error", "Cancelled:", `${file.name} was not converted, and nothing was downloaded.`));
@@ -228,8 +228,9 @@ class Item {
     this.node.replaceChildren();
   }
 
+  // Replaces the line; the links made for it stay valid.
   show(kind, label, text, ...more) {
-    this.clear();
+    this.node.replaceChildren();
     this.node.dataset.kind = kind;
     this.node.append(element("p", { className: "headline" }, element("span", { className: "label" }, label), " ", text), ...more);
   }

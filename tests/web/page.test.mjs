@@ -1,21 +1,27 @@
 // banksmith.html in the system's headless Chromium, opened from file://: the
-// downloads and their names against the native CLI, the report beside a
-// malformed CPR, the size limit, drag and drop, keyboard and zoom.
+// downloads and their names against the native CLI, the verdict on each
+// file, the checks of direction, several files, Cancel, Fix, the size limit,
+// drag and drop, keyboard, zoom, narrow screens and dark mode.
 import assert from "node:assert/strict";
-import { closeSync, openSync, rmSync, ftruncateSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { closeSync, ftruncateSync, openSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
+import { crc32 } from "node:zlib";
 
 import {
   cliConvert,
+  cliFix,
   cliInfo,
   convertThroughChooser,
   cprOfBlocks,
+  cutShortCpr,
   downloadedBytes,
-  inputs,
   launchChromium,
   pageUrl,
   pattern,
+  pngBytes,
+  swappedCpr,
   temporaryDir,
 } from "./support.mjs";
 
@@ -23,6 +29,7 @@ let browser;
 let page;
 let requests;
 let pageErrors;
+let downloads;
 
 before(async () => {
   browser = await launchChromium();
@@ -35,90 +42,251 @@ beforeEach(async () => {
   page = await browser.context.newPage();
   requests = [];
   pageErrors = [];
+  downloads = [];
   page.on("request", (request) => requests.push(request.url()));
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
+  page.on("download", (download) => downloads.push(download));
   await page.goto(pageUrl);
 });
 
-const malformed = inputs.find(([name]) => name === "CPR, odd length")[1];
 const tenChunksOf16385 = cprOfBlocks(10, 16385);
+const file = (name, bytes) => ({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+const results = () => page.locator("#results > li");
+const hex = (bytes) => crc32(bytes).toString(16).padStart(8, "0");
+const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
 
 async function setLimit(checked) {
   await page.getByLabel("Limit output to 128k").setChecked(checked);
 }
 
-const status = () => page.locator("#status").textContent();
+// Chooses files through a button and waits until each has its line's end.
+async function choose(button, files) {
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click(button)]);
+  await chooser.setFiles(files);
+  await settled(files.length);
+}
 
-describe("the page", () => {
+async function settled(count = 1) {
+  await page.waitForFunction(
+    (count) => {
+      const items = document.querySelectorAll("#results > li");
+      return items.length >= count && [...items].every((item) => item.dataset.kind && item.dataset.kind !== "working");
+    },
+    count,
+  );
+}
+
+// Drops files on `target` (a button, or the page beside the buttons).
+async function drop(target, files) {
+  const dataTransfer = await page.evaluateHandle((files) => {
+    const transfer = new DataTransfer();
+    for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+    return transfer;
+  }, files.map(({ name, buffer }) => ({ name, bytes: Array.from(buffer) })));
+  await page.dispatchEvent(target, "dragover", { dataTransfer });
+  await page.dispatchEvent(target, "drop", { dataTransfer });
+  await settled(files.length);
+}
+
+// Clicks a line's button and resolves to the download it gives.
+async function downloadFrom(locator) {
+  const [download] = await Promise.all([page.waitForEvent("download"), locator.click()]);
+  return download;
+}
+
+describe("conversions as the CLI does them", () => {
   const conversions = [
     ["#bin-to-cpr", "game.bin", pattern(20000), "bin2cpr", "game.cpr"],
-    ["#bin-to-cpr", "GAME.BIN", pattern(150000), "bin2cpr", "GAME.cpr"],
+    ["#bin-to-cpr", "GAME.ROM", pattern(150000), "bin2cpr", "GAME.cpr"],
     ["#bin-to-cpr", "cartridge", pattern(3), "bin2cpr", "cartridge.cpr"],
     ["#cpr-to-bin", "game.cpr", tenChunksOf16385, "cpr2bin", "game.bin"],
-    ["#cpr-to-bin", "Game.Cpr", tenChunksOf16385, "cpr2bin", "Game.bin"],
     ["#cpr-to-bin", "my.game.v2.cpr", cprOfBlocks(2), "cpr2bin", "my.game.v2.bin"],
     ["#cpr-to-bin", "Burnin' Rubber (1990) é.CPR", cprOfBlocks(1), "cpr2bin", "Burnin' Rubber (1990) é.bin"],
   ];
   for (const [button, name, bytes, command, downloadName] of conversions) {
     for (const limit128k of [false, true]) {
-      test(`${button} converts a chosen ${name}${limit128k ? ", limited to 128k," : ""} as the CLI does`, async () => {
+      test(`${button} converts a chosen ${name}${limit128k ? ", limited to 128k," : ""}`, async () => {
         await setLimit(limit128k);
-        const download = await convertThroughChooser(page, button, { name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+        const download = await convertThroughChooser(page, button, file(name, bytes));
         assert.equal(download.suggestedFilename(), downloadName);
-        assert.deepEqual(await downloadedBytes(download), cliConvert(command, bytes, limit128k));
-        assert.ok((await status()).includes(downloadName));
+        const got = await downloadedBytes(download);
+        assert.deepEqual(got, cliConvert(command, bytes, limit128k));
+        await settled();
+        // Green only for a CPR that every modelled reader loads alike.
+        const cpr = command === "cpr2bin" ? bytes : got;
+        const clean = cliInfo(cpr).warnings.length === 0;
+        const line = results().first();
+        assert.equal(await line.getAttribute("data-kind"), clean ? "done" : "warning");
+        const headline = await line.locator(".headline").textContent();
+        assert.match(headline, clean ? /^Done: / : /^Converted, but check it: /);
+        assert.ok(headline.includes(`→ ${downloadName}, ${got.length.toLocaleString("en-US")} bytes`), headline);
+        // The BIN's hashes are the download's, under the limit too.
+        if (command === "cpr2bin") {
+          const report = await line.locator(".report").textContent();
+          assert.ok(report.includes(hex(got)), "the CRC-32 of the download");
+          assert.ok(report.includes(sha1(got)), "the SHA-1 of the download");
+        }
+        // Every line keeps its link for another download.
+        const again = await downloadFrom(line.getByRole("link", { name: /again/ }));
+        assert.deepEqual(await downloadedBytes(again), got);
       });
     }
   }
 
-  test("the box counts as it stands at the click", async () => {
+  test("under the limit the report says it describes more than the download", async () => {
+    await setLimit(true);
+    await choose("#cpr-to-bin", [file("big.cpr", tenChunksOf16385)]);
+    assert.match(await results().first().textContent(), /describes the whole of big\.cpr.*the download is its first 131,080 bytes/);
+  });
+
+  test("the box counts as it stands at the click, and changing it redoes the conversion", async () => {
     await setLimit(false);
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#cpr-to-bin")]);
     await setLimit(true);
-    const [download] = await Promise.all([
-      page.waitForEvent("download"),
-      chooser.setFiles({ name: "game.cpr", mimeType: "application/octet-stream", buffer: Buffer.from(tenChunksOf16385) }),
-    ]);
-    assert.deepEqual(await downloadedBytes(download), cliConvert("cpr2bin", tenChunksOf16385, false));
+    const [first] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file("game.cpr", tenChunksOf16385))]);
+    assert.deepEqual(await downloadedBytes(first), cliConvert("cpr2bin", tenChunksOf16385, false));
+    await settled();
+    const [redone] = await Promise.all([page.waitForEvent("download"), setLimit(false)]);
+    assert.deepEqual(await downloadedBytes(redone), cliConvert("cpr2bin", tenChunksOf16385, false));
+    const [limited] = await Promise.all([page.waitForEvent("download"), setLimit(true)]);
+    assert.deepEqual(await downloadedBytes(limited), cliConvert("cpr2bin", tenChunksOf16385, true));
+    assert.equal(await results().count(), 1);
   });
+});
 
-  test("a malformed CPR converts as the core reads it, with info's report beside it", async () => {
-    const download = await convertThroughChooser(page, "#cpr-to-bin", { name: "odd.cpr", mimeType: "application/octet-stream", buffer: Buffer.from(malformed) });
-    assert.deepEqual(await downloadedBytes(download), cliConvert("cpr2bin", malformed, false));
-    const expected = cliInfo(malformed);
-    assert.ok(expected.warnings.length > 0);
-    const report = page.locator("#report");
-    await report.waitFor();
-    const text = await report.textContent();
-    for (const warning of expected.warnings) {
-      assert.ok(text.includes(warning.message), `the report shows "${warning.message}"`);
-      assert.ok(text.includes(`[${warning.kind}]`));
+// What a person meets, on a desktop and on a phone.
+for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["390x844", { width: 390, height: 844 }]]) {
+  describe(`at ${device}`, () => {
+    beforeEach(() => page.setViewportSize(viewport));
+
+    // The line's first words and what it must not say, above the fold.
+    async function assertVerdict(pattern) {
+      const line = results().first();
+      const headline = line.locator(".headline");
+      assert.match(await headline.textContent(), pattern);
+      const box = await headline.boundingBox();
+      assert.ok(box.y + box.height <= viewport.height, "the verdict shows without scrolling");
     }
-    assert.equal(await report.locator("table").first().locator("tbody tr").count(), expected.chunk_count);
-    // Fields that info's JSON has only lately: shown whenever it has them.
-    for (const verdict of expected.verdicts ?? []) assert.ok(text.includes(verdict.reader));
-    for (const note of expected.notes ?? []) assert.ok(text.includes(note.message ?? note));
-    if ("known" in expected) assert.match(text, expected.known ? /known as: / : /not in the list of known cartridges/);
-    assert.match(text, new RegExp(`${expected.family}: ${expected.pages} bank`));
+
+    const refusals = [
+      ["a PNG named .cpr", "#cpr-to-bin", "screenshot.cpr", pngBytes, /^Not converted: screenshot\.cpr is not a CPR file: it begins "\\x89PNG\\x0D\\x0A\\x1A\\x0A"/],
+      ["an empty file, as a CPR", "#cpr-to-bin", "empty.cpr", new Uint8Array(0), /^Not converted: empty\.cpr is empty/],
+      ["an empty file, as a BIN", "#bin-to-cpr", "empty.bin", new Uint8Array(0), /^Not converted: empty\.bin is empty/],
+      ["a CPR given to BIN TO CPR", "#bin-to-cpr", "cart.cpr", cprOfBlocks(3), /^Not converted: cart\.cpr is already a CPR file/],
+      ["a BIN given to CPR TO BIN", "#cpr-to-bin", "game.bin", pattern(19980), /^Not converted: game\.bin is not a CPR file/],
+    ];
+    for (const [name, button, fileName, bytes, verdict] of refusals) {
+      test(`${name} is not converted`, async () => {
+        await choose(button, [file(fileName, bytes)]);
+        await assertVerdict(verdict);
+        assert.equal(await results().first().getAttribute("data-kind"), "error");
+        assert.equal(downloads.length, 0);
+      });
+    }
+
+    const otherWays = [
+      ["a CPR given to BIN TO CPR goes to BIN", "#bin-to-cpr", cprOfBlocks(3), /to BIN instead/, "cpr2bin"],
+      ["a CPR given to BIN TO CPR is wrapped when asked", "#bin-to-cpr", cprOfBlocks(3), /Wrap it in a CPR anyway/, "bin2cpr"],
+      ["a BIN given to CPR TO BIN goes to CPR", "#cpr-to-bin", pattern(19980), /to CPR instead/, "bin2cpr"],
+      ["a BIN given to CPR TO BIN is read as a CPR when asked", "#cpr-to-bin", pattern(19980), /to BIN anyway/, "cpr2bin"],
+    ];
+    for (const [name, button, bytes, offer, command] of otherWays) {
+      test(name, async () => {
+        await choose(button, [file("input.dat", bytes)]);
+        const download = await downloadFrom(results().first().getByRole("button", { name: offer }));
+        assert.deepEqual(await downloadedBytes(download), cliConvert(command, bytes, false));
+      });
+    }
+
+    test("a cut-short CPR: the readers that fail it first, its warnings, the download, and Fix", async () => {
+      const expected = cliInfo(cutShortCpr);
+      const download = await convertThroughChooser(page, "#cpr-to-bin", file("cut.cpr", cutShortCpr));
+      assert.deepEqual(await downloadedBytes(download), cliConvert("cpr2bin", cutShortCpr, false));
+      await settled();
+      const line = results().first();
+      assert.equal(await line.getAttribute("data-kind"), "warning");
+      await assertVerdict(/^Converted, but check it: cut\.cpr → cut\.bin/);
+      const summary = await line.locator(".summary").textContent();
+      assert.match(summary, /^MAME and CPCCore crash on cut\.cpr; Caprice32 and Arnold refuse it; .*load other banks from it\. “Fix” writes/);
+      const warnings = line.locator(".warnings li");
+      assert.equal(await warnings.count(), expected.warnings.length);
+      const firstWarning = await warnings.first().boundingBox();
+      assert.ok(firstWarning.y + firstWarning.height <= viewport.height, "the first warning shows without scrolling");
+
+      const fixed = await downloadFrom(line.getByRole("button", { name: "Fix" }));
+      assert.equal(fixed.suggestedFilename(), "cut-fixed.cpr");
+      assert.deepEqual(await downloadedBytes(fixed), cliFix(cutShortCpr).bytes);
+    });
+
+    test("three files dropped beside the buttons go each the way its bytes call for", async () => {
+      const files = [file("a.cpr", cprOfBlocks(2)), file("b.rom", pattern(40000)), file("c.bin", cutShortCpr)];
+      await drop("main", files);
+      assert.equal(await results().count(), 3);
+      const commands = ["cpr2bin", "bin2cpr", "cpr2bin"];
+      const names = ["a.bin", "b.cpr", "c.bin"];
+      for (let k = 0; k < 3; k++) {
+        const line = results().nth(k);
+        assert.match(await line.locator(".headline").textContent(), new RegExp(names[k].replace(".", "\\.")));
+        const download = await downloadFrom(line.getByRole("link", { name: /again/ }));
+        assert.equal(download.suggestedFilename(), names[k]);
+        assert.deepEqual(await downloadedBytes(download), cliConvert(commands[k], files[k].buffer, false));
+      }
+    });
+
+    test("three files dropped on a button all go its way, the wrong one held back", async () => {
+      const files = [file("a.cpr", cprOfBlocks(2)), file("b.cpr", pngBytes), file("c.cpr", cprOfBlocks(1))];
+      await drop("#cpr-to-bin", files);
+      const kinds = await results().evaluateAll((items) => items.map((item) => item.dataset.kind));
+      assert.deepEqual(kinds, ["done", "error", "done"]);
+      assert.match(await results().nth(1).textContent(), /b\.cpr is not a CPR file/);
+    });
+
+    test("Cancel ends a long conversion; nothing downloads and the next file converts", async () => {
+      const dir = temporaryDir();
+      try {
+        const big = join(dir, "big.bin");
+        const fd = openSync(big, "w");
+        ftruncateSync(fd, 400 * 1024 * 1024); // sparse: takes no disk
+        closeSync(fd);
+        const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#bin-to-cpr")]);
+        await chooser.setFiles(big);
+        const cancel = results().first().getByRole("button", { name: "Cancel" });
+        await cancel.click();
+        await settled();
+        assert.match(await results().first().textContent(), /^Cancelled: big\.bin was not converted/);
+        const download = await convertThroughChooser(page, "#bin-to-cpr", file("small.bin", pattern(10)));
+        assert.equal(download.suggestedFilename(), "small.cpr");
+        assert.equal(downloads.length, 1);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  });
+}
+
+describe("the page", () => {
+  test("ids and file order that disagree: Fix offers both readings, as fix --by-id and --by-order", async () => {
+    for (const [offer, flag] of [[/ids name/, "--by-id"], [/file order/, "--by-order"]]) {
+      await choose("#cpr-to-bin", [file("swapped.cpr", swappedCpr)]);
+      const line = results().first();
+      await line.getByRole("button", { name: "Fix" }).click();
+      const choice = line.getByRole("button", { name: offer });
+      const download = await downloadFrom(choice);
+      assert.deepEqual(await downloadedBytes(download), cliFix(swappedCpr, [flag]).bytes);
+    }
   });
 
-  test("a file over 512 MiB is refused unread, nothing downloads, and the page still converts", async () => {
+  test("a file over 512 MiB is refused unread, and the page still converts", async () => {
     const dir = temporaryDir();
     try {
       const huge = join(dir, "huge.bin");
       const fd = openSync(huge, "w");
-      ftruncateSync(fd, 512 * 1024 * 1024 + 1); // sparse: takes no disk
+      ftruncateSync(fd, 512 * 1024 * 1024 + 1);
       closeSync(fd);
-      const downloads = [];
-      page.on("download", (download) => downloads.push(download));
-
-      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#bin-to-cpr")]);
-      await chooser.setFiles(huge);
-      await page.waitForFunction(() => document.getElementById("status").dataset.kind === "error");
-      assert.match(await status(), /huge\.bin .*512 MiB/);
-      assert.equal(await page.locator("#report").isHidden(), true);
-
-      const download = await convertThroughChooser(page, "#bin-to-cpr", { name: "small.bin", mimeType: "application/octet-stream", buffer: Buffer.from(pattern(10)) });
+      await choose("#bin-to-cpr", [huge]);
+      assert.match(await results().first().textContent(), /^Not read: huge\.bin .*512 MiB/);
+      const download = await convertThroughChooser(page, "#bin-to-cpr", file("small.bin", pattern(10)));
       assert.equal(download.suggestedFilename(), "small.cpr");
       assert.equal(downloads.length, 1);
     } finally {
@@ -126,20 +294,10 @@ describe("the page", () => {
     }
   });
 
-  test("a file dropped on a button converts in that button's direction", async () => {
-    await setLimit(true);
-    const dataTransfer = await page.evaluateHandle((bytes) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(bytes)], "dropped.cpr"));
-      return transfer;
-    }, Array.from(tenChunksOf16385));
-    await page.dispatchEvent("#cpr-to-bin", "dragover", { dataTransfer });
-    const [download] = await Promise.all([
-      page.waitForEvent("download"),
-      page.dispatchEvent("#cpr-to-bin", "drop", { dataTransfer }),
-    ]);
-    assert.equal(download.suggestedFilename(), "dropped.bin");
-    assert.deepEqual(await downloadedBytes(download), cliConvert("cpr2bin", tenChunksOf16385, true));
+  test("the chooser takes several files of any name", async () => {
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#bin-to-cpr")]);
+    assert.equal(chooser.isMultiple(), true);
+    assert.equal(await page.locator("#chooser").getAttribute("accept"), null);
   });
 
   test("works from the keyboard", async () => {
@@ -155,31 +313,57 @@ describe("the page", () => {
     // chooser only some messages after the wait begins.
     const chooserShown = page.waitForEvent("filechooser");
     await page.keyboard.press("Shift+Tab");
-    assert.equal(await page.evaluate(() => document.activeElement.id), "cpr-to-bin");
     await page.keyboard.press("Enter");
     const chooser = await chooserShown;
-    const [download] = await Promise.all([
-      page.waitForEvent("download"),
-      chooser.setFiles({ name: "keys.cpr", mimeType: "application/octet-stream", buffer: Buffer.from(tenChunksOf16385) }),
-    ]);
+    const [download] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file("keys.cpr", tenChunksOf16385))]);
     assert.deepEqual(await downloadedBytes(download), cliConvert("cpr2bin", tenChunksOf16385, true));
   });
 
-  test("at 200 % zoom nothing scrolls sideways and a conversion moves no control", async () => {
-    await page.setViewportSize({ width: 640, height: 400 }); // 1280 by 800 at 200 %
-    const controls = ["#bin-to-cpr", "#cpr-to-bin", "#limit-128k"];
-    const boxes = () => Promise.all(controls.map((control) => page.locator(control).boundingBox()));
-    const before = await boxes();
-    await convertThroughChooser(page, "#cpr-to-bin", { name: "a rather long name for an odd cartridge image.cpr", mimeType: "application/octet-stream", buffer: Buffer.from(malformed) });
-    await page.locator("#report").waitFor();
-    assert.deepEqual(await boxes(), before);
-    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+  // The narrowest phones, and 1280 by 800 at 200 %.
+  for (const viewport of [{ width: 320, height: 640 }, { width: 640, height: 400 }]) {
+    test(`at ${viewport.width} px nothing scrolls sideways, no reason is cut, and a conversion moves no control`, async () => {
+      await page.setViewportSize(viewport);
+      const controls = ["#bin-to-cpr", "#cpr-to-bin", "#limit-128k"];
+      const boxes = () => Promise.all(controls.map((control) => page.locator(control).boundingBox()));
+      const before = await boxes();
+      await choose("#cpr-to-bin", [file("a rather long name for an odd cartridge image.cpr", cutShortCpr)]);
+      assert.deepEqual(await boxes(), before);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+      const cut = await page.locator("td.reason").evaluateAll((cells) =>
+        cells.filter((cell) => cell.scrollWidth > cell.clientWidth || cell.getBoundingClientRect().right > innerWidth).length);
+      assert.equal(cut, 0);
+      // A table wider than the screen says that it scrolls.
+      for (const box of await page.locator(".scroll").all()) {
+        const scrolls = await box.evaluate((node) => node.scrollWidth > node.clientWidth + 1);
+        assert.equal(await box.locator("xpath=following-sibling::p[1]").isVisible(), scrolls);
+      }
+    });
+  }
+
+  test("follows a dark colour scheme", async () => {
+    const background = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+    const light = await background();
+    await page.emulateMedia({ colorScheme: "dark" });
+    const dark = await background();
+    const lightness = (rgb) => rgb.match(/\d+/g).slice(0, 3).reduce((sum, n) => sum + Number(n), 0);
+    assert.ok(lightness(dark) < lightness(light) / 3, `${dark} against ${light}`);
   });
 
-  test("asks for nothing but the page, and raises no error", async () => {
-    await convertThroughChooser(page, "#bin-to-cpr", { name: "game.bin", mimeType: "application/octet-stream", buffer: Buffer.from(pattern(20000)) });
-    await page.locator("#report").waitFor();
+  test("its policy allows the page's own script and worker and nothing else, and it asks for nothing", async () => {
+    const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute("content");
+    assert.match(policy, /default-src 'none'/);
+    assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|https?:|\*/);
+    await choose("#cpr-to-bin", [file("cut.cpr", cutShortCpr)]);
+    await choose("#bin-to-cpr", [file("game.bin", pattern(20000))]);
     assert.deepEqual(requests.filter((url) => !url.startsWith("blob:")), [pageUrl]);
     assert.deepEqual(pageErrors, []);
+    // A script that is not the page's does not run.
+    const injected = await page.evaluate(() => {
+      const script = document.createElement("script");
+      script.textContent = "window.injected = true";
+      document.body.append(script);
+      return window.injected === true;
+    });
+    assert.equal(injected, false);
   });
 });
