@@ -182,6 +182,14 @@ const LimitCase kLimitCases[] = {
      CprOfChunksOf(20, 10000),
      DataOfChunks(14)},
     {"all chunks without the option", {}, "cpr2bin", CprOfChunksOf(20, 10000), DataOfChunks(20)},
+    // Past the program's 256 KiB stream buffers whole blocks go straight
+    // between the file and the conversion; the short last block does not.
+    {"a BIN past the stream buffer", {}, "bin2cpr", Pattern(600001), CprOfImage(Pattern(600001))},
+    {"a CPR past the stream buffer",
+     {},
+     "cpr2bin",
+     CprOfImage(Pattern(600001)),
+     PaddedTo(Pattern(600001), 37 * kBlock)},
 };
 
 TEST(CliConvert, LimitTo128kInBothDirections)
