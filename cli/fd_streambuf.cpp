@@ -1,12 +1,9 @@
 #include "fd_streambuf.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <ios>
 
-#include "cartridge_image.h"
 #include "descriptors.h"
 #include "file_streams.h"
 
@@ -61,50 +58,6 @@ FdInputBuffer::int_type FdInputBuffer::underflow()
     descriptorAt_ = next + got;
     ServeFromBuffer(next);
     return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
-}
-
-std::streamsize FdInputBuffer::xsgetn(char* to, std::streamsize size)
-{
-    constexpr std::streamsize kDirect = CPR_BLOCK_SIZE;
-    std::streamsize done = 0;
-    while (done < size) {
-        const std::streamsize held = egptr() - gptr();
-        if (held > 0) {
-            const std::streamsize take = std::min(held, size - done);
-            std::memcpy(to + done, gptr(), static_cast<std::size_t>(take));
-            gbump(static_cast<int>(take));
-            done += take;
-            continue;
-        }
-        const std::int64_t next = Position();
-        const bool buffered = next >= bufferStart_ && next < bufferStart_ + filled_;
-        if (buffered || size - done < kDirect) {
-            if (traits_type::eq_int_type(underflow(), traits_type::eof()))
-                break;
-            continue;
-        }
-        if (seekable_ && descriptorAt_ != next) {
-            if (SeekDescriptor(fd_, next, SEEK_SET) < 0) {
-                error_ = errno;
-                throw std::ios_base::failure("seek failed");
-            }
-            descriptorAt_ = next;
-        }
-        const long got =
-            ReadDescriptor(fd_, to + done, static_cast<std::size_t>(size - done));
-        if (got < 0) {
-            error_ = errno;
-            throw std::ios_base::failure("read failed");
-        }
-        // The buffer is left empty at the new position.
-        descriptorAt_ = bufferStart_ = next + got;
-        filled_ = 0;
-        ServeFromBuffer(bufferStart_);
-        done += got;
-        if (got == 0)
-            break;
-    }
-    return done;
 }
 
 FdInputBuffer::pos_type FdInputBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
@@ -166,15 +119,6 @@ FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type ch)
         pbump(1);
     }
     return traits_type::not_eof(ch);
-}
-
-std::streamsize FdOutputBuffer::xsputn(const char* data, std::streamsize size)
-{
-    if (pptr() != pbase() || size < CPR_BLOCK_SIZE)
-        return std::streambuf::xsputn(data, size);
-    if (error_ == 0 && !WriteDescriptor(fd_, data, static_cast<std::size_t>(size)))
-        error_ = errno;
-    return error_ == 0 ? size : 0;
 }
 
 int FdOutputBuffer::sync()

@@ -24,9 +24,6 @@ protected:
     // A failed read throws, so that the stream sets badbit: a failure then
     // differs from the input's end.
     int_type underflow() override;
-    // A read of a block or more that the buffer cannot serve goes straight
-    // into the caller's memory: the bytes are copied once, by the system.
-    std::streamsize xsgetn(char* to, std::streamsize size) override;
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
                      std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
@@ -56,9 +53,6 @@ public:
 protected:
     int_type overflow(int_type ch) override;
     int sync() override;
-    // A block or more with nothing gathered before it goes straight to the
-    // system, copied once.
-    std::streamsize xsputn(const char* data, std::streamsize size) override;
 
 private:
     int fd_;
