@@ -24,9 +24,10 @@ done < <(echo | i686-w64-mingw32-g++-posix -x c++ -E -v - 2>&1 |
 status=0
 # sha1_bcrypt.cpp is the Windows build's SHA-1: it is read with the MinGW
 # commands below.
-printf '%s\n' core/*.cpp inspect/*.cpp cli/*.cpp | grep -v '^inspect/sha1_bcrypt\.cpp$' |
+printf '%s\n' core/*.cpp inspect/*.cpp inspect/*/*.cpp cli/*.cpp |
+  grep -v '^inspect/naming/sha1_bcrypt\.cpp$' |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
-{ find app cli -name '*.cpp' -print0; printf '%s\0' inspect/sha1_bcrypt.cpp; } |
+{ find app cli -name '*.cpp' -print0; printf '%s\0' inspect/naming/sha1_bcrypt.cpp; } |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system
@@ -39,9 +40,9 @@ clang-tidy -p build-tidy-web --quiet --extra-arg=--target=wasm32-unknown-emscrip
   web/*.cpp 2>/dev/null || status=1
 
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
-  --std=c++17 -I core -I inspect -I app core inspect cli web || status=1
+  --std=c++17 -I core -I inspect -I inspect/readers -I inspect/naming -I app core inspect cli web || status=1
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
   --std=c++17 -D_WIN32 -DWIN32 -I core -I app -I app/framework -I res app || status=1
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
-  --std=c++17 -D_WIN32 -DWIN32 -I core -I inspect cli || status=1
+  --std=c++17 -D_WIN32 -DWIN32 -I core -I inspect -I inspect/readers -I inspect/naming cli || status=1
 exit $status

@@ -73,4 +73,77 @@ std::optional<Departure> BlockModel::OutOfOrder(const CprChunkFacts& chunk, std:
                      std::min(bank, BankOf(chunk.binOffset))};
 }
 
+std::int32_t Signed(std::uint32_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+bool SameLetters(char a, char b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(a) == lower(b);
+}
+
+} // namespace
+
+bool FormIs(const std::string& form, bool anyCase)
+{
+    if (form.size() != 4)
+        return false;
+    return anyCase ? std::equal(form.begin(), form.end(), "AMS!", SameLetters) : form == "AMS!";
+}
+
+Departure AtHeader(CprWarning kind, std::string fact, std::string effect)
+{
+    return {kind, -1, std::move(fact), std::move(effect), 0, kAllBanks};
+}
+
+std::optional<Departure> HeaderRefusal(const CprHeaderFacts& header, bool anyCaseForm)
+{
+    if (header.bytes < CPR_HEADER_SIZE)
+        return AtHeader(CprWarning::CutShort,
+                        "the file header has " + std::to_string(header.bytes) + " of 12 bytes",
+                        "the file is shorter than a CPR header");
+    if (header.riffId != "RIFF")
+        return AtHeader(CprWarning::RiffId, "the file begins with " + ShownBytes(header.riffId),
+                        "the file does not begin with \"RIFF\"");
+    if (!FormIs(header.formType, anyCaseForm))
+        return AtHeader(CprWarning::FormType, "the form type is " + ShownBytes(header.formType),
+                        "the form type is " + ShownBytes(header.formType) + ", not \"AMS!\"");
+    return std::nullopt;
+}
+
+Departure RiffSizeFact(const CprHeaderFacts& header, std::string effect)
+{
+    return AtHeader(CprWarning::RiffSize,
+                    "it is " + std::to_string(header.riffSize) +
+                        (header.fileLength >= 0 ? ", the file length less 8 is " +
+                                                      std::to_string(header.fileLength - 8)
+                                                : std::string()),
+                    std::move(effect));
+}
+
+Departure CutShortFact(const CprChunkFacts& chunk, std::string effect)
+{
+    return {CprWarning::CutShort,
+            chunk.index,
+            ChunkWhere(chunk) + " declares " + Bytes(chunk.length) + ", the file holds " +
+                std::to_string(chunk.present),
+            std::move(effect),
+            BankOf(chunk.binOffset),
+            kAllBanks};
+}
+
+Departure OddLengthFact(const CprChunkFacts& chunk, std::string effect)
+{
+    return {CprWarning::OddLength,
+            chunk.index,
+            ChunkWhere(chunk) + " has the odd length " + std::to_string(chunk.length),
+            std::move(effect),
+            BankOf(chunk.binOffset),
+            kAllBanks};
+}
+
 } // namespace banksmith

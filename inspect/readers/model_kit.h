@@ -42,4 +42,24 @@ protected:
     std::optional<Departure> OutOfOrder(const CprChunkFacts& chunk, std::int64_t bank) const;
 };
 
+// What the peer readers' models share: their common checks, and the facts
+// their departures state alike.
+constexpr std::int64_t kCartridgeBytes = kCartridgeBanks * kBank;
+
+// A length as a reader that keeps it in a signed 32-bit int sees it.
+std::int32_t Signed(std::uint32_t value);
+
+// The form type is "AMS!", in any letter case where `anyCase`.
+bool FormIs(const std::string& form, bool anyCase);
+
+// A departure at the file header, shown in every bank.
+Departure AtHeader(CprWarning kind, std::string fact, std::string effect);
+
+// The checks nearly every reader makes first: a whole header, "RIFF", "AMS!".
+std::optional<Departure> HeaderRefusal(const CprHeaderFacts& header, bool anyCaseForm);
+
+Departure RiffSizeFact(const CprHeaderFacts& header, std::string effect);
+Departure CutShortFact(const CprChunkFacts& chunk, std::string effect);
+Departure OddLengthFact(const CprChunkFacts& chunk, std::string effect);
+
 } // namespace banksmith

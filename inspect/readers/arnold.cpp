@@ -1,0 +1,115 @@
+#include "peer_readers.h"
+
+#include <algorithm>
+
+#include "model_kit.h"
+
+namespace banksmith {
+
+namespace {
+
+// Arnold: checks the whole file before it loads: the RIFF size within the
+// file, every chunk within the RIFF size, the form type in any case, and the
+// first "cb00" to "cb31" of each number at most one bank long. Chunks go to
+// the bank their ids name; the rest of a bank, and every bank not named,
+// hold 0xFF.
+class ArnoldModel : public BlockModel {
+public:
+    const char* Id() const override { return "arnold"; }
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        load_.fill = 0xFF;
+        form_ = header.formType;
+        riffSize_ = header.riffSize;
+        if (header.bytes < 8 || header.riffId != "RIFF") {
+            Refuse(*HeaderRefusal(header, true));
+        } else if (Signed(header.riffSize) < 0) {
+            Crash(RiffSizeFact(header, "takes the RIFF size for a negative number and walks past "
+                                       "the end of its copy of the file"));
+        } else if (header.fileLength >= 0 &&
+                   std::int64_t{header.riffSize} > header.fileLength - 8) {
+            Refuse(RiffSizeFact(header, "the RIFF size runs past the end of the file"));
+        }
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        sawChunk_ = true;
+        if (Stopped())
+            return;
+        const std::uint64_t at = static_cast<std::uint64_t>(chunk.offset);
+        if (chunk.index > 0 && at >= riffSize_) {
+            if (chunk.present > 0)
+                Depart(PassedOver(chunk, CprWarning::RiffSize, "it lies past the RIFF size"));
+            return;
+        }
+        if (at <= riffSize_ && chunk.length > riffSize_ - at) {
+            Refuse(
+                {CprWarning::RiffSize, chunk.index,
+                 "it is " + std::to_string(riffSize_) + ", " + ChunkWhere(chunk) + " runs past it",
+                 ChunkWhere(chunk) + " runs past the RIFF size", 0, kAllBanks});
+            return;
+        }
+        Take(chunk);
+    }
+
+    void End(const CprEndFacts&) override
+    {
+        if (Stopped())
+            return;
+        if (!FormIs(form_, true))
+            Refuse(AtHeader(CprWarning::FormType, "the form type is " + ShownBytes(form_),
+                            "the form type is " + ShownBytes(form_) + ", not \"AMS!\""));
+        else if (load_.banks.empty())
+            Refuse(AtHeader(sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
+                            "the file has no chunk \"cb00\" to \"cb31\"",
+                            "the file has no chunk \"cb00\" to \"cb31\""));
+        else if (tooLong_)
+            Refuse(*tooLong_);
+    }
+
+private:
+    void Take(const CprChunkFacts& chunk)
+    {
+        if (!IsBlockId(chunk.id) || BlockIdNumber(chunk.id) >= kCartridgeBanks) {
+            if (chunk.present > 0)
+                Depart(PassedOver(chunk,
+                                  IsBlockId(chunk.id) ? CprWarning::TooManyChunks
+                                                      : CprWarning::ForeignChunk,
+                                  "its id is not \"cb00\" to \"cb31\""));
+            return;
+        }
+        const std::int64_t bank = BlockIdNumber(chunk.id);
+        if (bank < static_cast<std::int64_t>(load_.banks.size()) && load_.banks[bank]) {
+            if (chunk.present > 0)
+                Depart(PassedOver(chunk, CprWarning::IdOrder,
+                                  "an earlier chunk has the id " + ShownBytes(chunk.id)));
+            return;
+        }
+        if (chunk.length > kBank && !tooLong_)
+            tooLong_ = Departure{CprWarning::ChunkLength,
+                                 chunk.index,
+                                 ChunkWhere(chunk) + " holds " + Bytes(chunk.length),
+                                 ChunkWhere(chunk) + " is longer than a bank",
+                                 0,
+                                 kAllBanks};
+        if (const auto misplaced = OutOfOrder(chunk, bank))
+            Depart(*misplaced);
+        PutBlock(chunk, bank);
+    }
+
+    std::string form_;
+    std::uint64_t riffSize_ = 0;
+    bool sawChunk_ = false;
+    std::optional<Departure> tooLong_;
+};
+
+} // namespace
+
+std::unique_ptr<ReaderModel> MakeArnoldModel()
+{
+    return std::make_unique<ArnoldModel>();
+}
+
+} // namespace banksmith

@@ -1,0 +1,203 @@
+#include "peer_readers.h"
+
+#include <algorithm>
+
+#include "model_kit.h"
+
+namespace banksmith {
+
+namespace {
+
+// C's atoi on the two characters after "cb": blanks, a sign, then digits.
+int AtoiOfTwo(char first, char second)
+{
+    const char text[] = {first, second};
+    int at = 0;
+    while (at < 2 && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    int sign = 1;
+    if (at < 2 && (text[at] == '-' || text[at] == '+'))
+        sign = text[at++] == '-' ? -1 : 1;
+    int value = 0;
+    for (; at < 2 && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = value * 10 + (text[at] - '0');
+    return sign * value;
+}
+
+// CPCCore, the core of Sugarbox, before its 2026 rework: every chunk must be
+// "cb" and a number, which C's atoi reads; it clears the first 4 KiB of that
+// bank and copies the declared length unchecked. What it does not write
+// keeps what an earlier cartridge left.
+class CpcCoreModel : public BlockModel {
+public:
+    const char* Id() const override { return "cpccore"; }
+
+    void Header(const CprHeaderFacts& header) override
+    {
+        load_.fill = kUnknownByte;
+        fileLength_ = header.fileLength;
+        // The form type sends a "CXME" file to its loader of extended files.
+        extended_ = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
+                    header.formType == "CXME";
+        if (extended_)
+            return;
+        if (const auto refusal = HeaderRefusal(header, false))
+            Refuse(*refusal);
+    }
+
+    void Data(const char* bytes, std::size_t size) override
+    {
+        for (std::size_t i = 0; i < size && chunksSeen_ == 0 && firstBytes_ < 2; ++i)
+            pagesPerSlot_ = pagesPerSlot_ * 256 + static_cast<unsigned char>(bytes[i]), ++firstBytes_;
+    }
+
+    void Chunk(const CprChunkFacts& chunk) override
+    {
+        ++chunksSeen_;
+        if (Stopped())
+            return;
+        // Its loop wants more than a record header's worth of the file left.
+        if (fileLength_ >= 0 && chunk.offset + CPR_CHUNK_HEADER_SIZE >= fileLength_)
+            return;
+        if (extended_) {
+            ExtendedChunk(chunk);
+            return;
+        }
+        if (chunk.index == 0 && chunk.id == "fmt ") {
+            // It passes over the header of a leading "fmt " but not its data.
+            if (chunk.length > 0)
+                Refuse({CprWarning::ForeignChunk, chunk.index,
+                        ChunkWhere(chunk) + " holds " + Bytes(chunk.length),
+                        "reads the data of " + ChunkWhere(chunk) + " as chunk headers", 0,
+                        kAllBanks});
+            return;
+        }
+        if (chunk.id.compare(0, 2, "cb") != 0) {
+            Refuse({CprWarning::ForeignChunk, chunk.index, ChunkWhere(chunk) + " is not \"cb..\"",
+                    "stops at " + ChunkWhere(chunk) + ", whose id is not \"cb..\"", 0, kAllBanks});
+            return;
+        }
+        Take(chunk, AtoiOfTwo(chunk.id[2], chunk.id[3]));
+    }
+
+private:
+    void Take(const CprChunkFacts& chunk, int bank)
+    {
+        const std::int32_t length = Signed(chunk.length);
+        const std::string where = ChunkWhere(chunk);
+        if ((fileLength_ >= 0 && length > fileLength_) || bank >= 256) {
+            Refuse({bank >= 256 ? CprWarning::TooManyChunks : CprWarning::CutShort, chunk.index,
+                    where + " declares " + Bytes(chunk.length),
+                    "refuses " + where + ": it declares more than the file holds", 0, kAllBanks});
+        } else if (bank < 0 || bank >= kCartridgeBanks) {
+            Crash(
+                {CprWarning::TooManyChunks, chunk.index,
+                 where + " names bank " + std::to_string(bank),
+                 "writes " + where + " to bank " + std::to_string(bank) + ", outside its 32 banks",
+                 0, kAllBanks});
+        } else if (length < 0 || bank * kBank + length > kCartridgeBytes) {
+            Crash({CprWarning::ChunkLength, chunk.index, where + " declares " + Bytes(chunk.length),
+                   "copies " + where + " past the end of its 512 KiB of banks", 0, kAllBanks});
+        } else if (chunk.present < chunk.length) {
+            Crash(CutShortFact(chunk, "copies " + std::to_string(chunk.length - chunk.present) +
+                                          " bytes from past the end of its copy of the file"));
+        } else {
+            Copy(chunk, bank);
+        }
+    }
+
+    void Copy(const CprChunkFacts& chunk, std::int64_t bank)
+    {
+        Run(bank, 0, 4096, 0);
+        // A long chunk runs on into the banks after it.
+        for (std::uint64_t done = 0; done < chunk.present; done += kBank)
+            Place(bank + BankOf(done), 0, chunk, done,
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, chunk.present - done)));
+        Use(bank);
+        if (const auto misplaced = OutOfOrder(chunk, bank))
+            Depart(*misplaced);
+        if (chunk.length == kBank)
+            return;
+        const std::string where = ChunkWhere(chunk);
+        Depart({CprWarning::ChunkLength, chunk.index, where + " holds " + Bytes(chunk.length),
+                chunk.length > kBank
+                    ? "writes the end of " + where + " over bank " + std::to_string(bank + 1)
+                    : "leaves the rest of bank " + std::to_string(bank) + " as it was",
+                std::min(bank, BankOf(chunk.binOffset)), kAllBanks});
+    }
+
+    // Its loader of extended files: an "NBBK" of length 2 right after the
+    // header gives the pages per slot (none: 0); then every chunk must be
+    // "CX", and goes to the next page in file order, whatever its number,
+    // a new slot of 32 pages begun when the current one has its pages.
+    // Memory it does not write is as the allocator left it.
+    void ExtendedChunk(const CprChunkFacts& chunk)
+    {
+        const std::string where = ChunkWhere(chunk);
+        if (chunk.index == 0 && chunk.id == "NBBK" && chunk.length == 2 && fileLength_ > 20) {
+            if (fileLength_ <= 22 || firstBytes_ < 2)
+                pagesPerSlot_ = 0;
+            return;
+        }
+        if (chunk.index == 0)
+            pagesPerSlot_ = 0;
+        if (chunk.id.compare(0, 2, "CX") != 0) {
+            Refuse({CprWarning::ForeignChunk, chunk.index, where + " is not \"CX..\"",
+                    "stops at " + where + ", whose id is not \"CX..\"", 0, kAllBanks});
+            return;
+        }
+        const std::int32_t length = Signed(chunk.length);
+        if (length < 0) {
+            Crash({CprWarning::ChunkLength, chunk.index, where + " declares " + Bytes(chunk.length),
+                   "copies " + where + " with a negative length", 0, kAllBanks});
+            return;
+        }
+        if (chunk.present < chunk.length) {
+            Refuse({CprWarning::CutShort, chunk.index, where + " declares " + Bytes(chunk.length),
+                    "refuses " + where + ": it declares more than the file holds", 0, kAllBanks});
+            return;
+        }
+        const std::int64_t position = pagesTaken_++;
+        const std::int64_t slot = pagesPerSlot_ == 0 ? position + 1 : position / pagesPerSlot_;
+        const std::int64_t page = pagesPerSlot_ == 0 ? 0 : position % pagesPerSlot_;
+        const std::int64_t lastPage = page + (length == 0 ? 0 : (length - 1) / kBank);
+        if (lastPage >= kCartridgeBanks) {
+            Crash({CprWarning::ChunkLength, chunk.index,
+                   where + " goes to page " + std::to_string(page) + " of slot " +
+                       std::to_string(slot) + " with " + Bytes(chunk.length),
+                   "writes " + where + " past the 32 pages of slot " + std::to_string(slot), 0,
+                   kAllBanks});
+            return;
+        }
+        const std::int64_t bank = slot * kCartridgeBanks + page;
+        Run(bank, 0, 4096, 0);
+        for (std::uint64_t done = 0; done < chunk.present; done += kBank)
+            Place(bank + BankOf(done), 0, chunk, done,
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, chunk.present - done)));
+        Use(bank);
+        if (bank != ExtendedPageNumber(chunk.id))
+            Depart({CprWarning::IdOrder, chunk.index, where + " is page " + std::to_string(bank) + " in file order",
+                    "puts " + where + " in page " + std::to_string(bank) + " by file order", bank, bank});
+        if (chunk.length != kBank)
+            Depart({CprWarning::ChunkLength, chunk.index, where + " holds " + Bytes(chunk.length),
+                    chunk.length > kBank ? "writes the end of " + where + " over the next page"
+                                         : "leaves the rest of page " + std::to_string(bank) + " unset",
+                    bank, kAllBanks});
+    }
+
+    std::int64_t fileLength_ = -1;
+    bool extended_ = false;
+    std::int64_t chunksSeen_ = 0;
+    int firstBytes_ = 0; // of the first chunk's data: an NBBK's count
+    std::int64_t pagesPerSlot_ = 0;
+    std::int64_t pagesTaken_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ReaderModel> MakeCpcCoreModel()
+{
+    return std::make_unique<CpcCoreModel>();
+}
+
+} // namespace banksmith

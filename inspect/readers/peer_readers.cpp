@@ -1,0 +1,17 @@
+#include "peer_readers.h"
+
+namespace banksmith {
+
+std::vector<std::unique_ptr<ReaderModel>> MakePeerReaderModels()
+{
+    std::vector<std::unique_ptr<ReaderModel>> models;
+    models.push_back(MakeMameModel());
+    models.push_back(MakeCaprice32Model(false));
+    models.push_back(MakeCaprice32Model(true));
+    models.push_back(MakeCpcecModel());
+    models.push_back(MakeArnoldModel());
+    models.push_back(MakeCpcCoreModel());
+    return models;
+}
+
+} // namespace banksmith
