@@ -1,6 +1,7 @@
-// Speed and memory of banksmith.mjs in Node against the native banksmith-cli.
+// Speed and memory of banksmith.mjs in Node against the native banksmith-cli,
+// and of banksmith.html in headless Chromium.
 //
-//   node bench/web.mjs [--smoke] CLI MODULE
+//   node bench/web.mjs [--smoke] CLI MODULE [PAGE]
 //
 // Converts images of 512 KiB and 64 MiB both ways, BENCH_RUNS times (5) in
 // turn, and prints the median times and the module's ratio to the CLI. The
@@ -11,9 +12,16 @@
 // process from file to file. Before that, on the module's first
 // calls: its memory after a conversion of 4 MiB each way, against the input
 // plus the output plus 16 MiB. --smoke: 1 MiB, one run.
+//
+// With PAGE (banksmith.html): a BIN of 512 MiB (--smoke: 8 MiB) through BIN
+// TO CPR and its CPR through CPR TO BIN, chosen as a person chooses them.
+// While each converts, a requestAnimationFrame probe in the page takes the
+// largest gap between frames, and the browser's processes are sampled for
+// their memory: the peak of their summed resident sizes over the run, less
+// what they held before it, against the output + 64 MiB.
 import { spawnSync } from "node:child_process";
 import { randomFillSync } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -21,11 +29,11 @@ import { pathToFileURL } from "node:url";
 const args = process.argv.slice(2);
 const smoke = args[0] === "--smoke";
 if (smoke) args.shift();
-if (args.length !== 2) {
-  console.error("usage: node bench/web.mjs [--smoke] CLI MODULE");
+if (args.length !== 2 && args.length !== 3) {
+  console.error("usage: node bench/web.mjs [--smoke] CLI MODULE [PAGE]");
   process.exit(2);
 }
-const [cli, modulePath] = args.map((path) => resolve(path));
+const [cli, modulePath, pagePath] = args.map((path) => resolve(path));
 const banksmith = await import(pathToFileURL(modulePath).href);
 
 const KiB = 1024;
@@ -113,5 +121,98 @@ for (const size of sizes) {
     const label = size < MiB ? `${size / KiB} KiB` : `${size / MiB} MiB`;
     const ms = (t) => t.toFixed(1).padStart(7);
     console.log(`  ${name} ${label.padStart(7)}  module cold ${ms(cold)} ms, warm ${ms(m)} ms   CLI ${ms(c)} ms   ratio cold ${(cold / c).toFixed(2)}, warm ${(m / c).toFixed(2)}`);
+  }
+}
+
+if (pagePath) await benchPage();
+
+// The resident size of this process's descendants (the browser's processes),
+// in bytes.
+function browserRss() {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone since the listing
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      try {
+        const rss = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${child}/status`, "utf8"));
+        if (rss) total += Number(rss[1]) * KiB;
+      } catch {
+        // gone since the listing
+      }
+      walk(child);
+    }
+  };
+  walk(process.pid);
+  return total;
+}
+
+async function benchPage() {
+  const { launchChromium } = await import(pathToFileURL(resolve(import.meta.dirname, "../tests/web/support.mjs")).href);
+  const size = smoke ? 8 * MiB : 512 * MiB;
+  const bin = join(work, "page.bin");
+  writeFileSync(bin, randomFillSync(new Uint8Array(size)));
+  cliConvert("bin2cpr", bin);
+  const cpr = join(work, "page.cpr");
+  writeFileSync(cpr, readFileSync(join(work, "out")));
+  rmSync(join(work, "out"));
+
+  console.log(`the page in headless Chromium: the largest gap between frames while a file converts, and the browser's memory`);
+  const browser = await launchChromium();
+  try {
+    for (const [name, button, file] of [["bin2cpr", "#bin-to-cpr", bin], ["cpr2bin", "#cpr-to-bin", cpr]]) {
+      const page = await browser.context.newPage();
+      await page.goto(pathToFileURL(pagePath).href);
+      await page.waitForTimeout(500); // the worker compiles the module
+      await page.evaluate(() => {
+        const probe = (window.frameProbe = { largest: 0, frames: 0, last: null });
+        const tick = (time) => {
+          if (probe.last !== null) probe.largest = Math.max(probe.largest, time - probe.last);
+          probe.last = time;
+          probe.frames++;
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      });
+      const before = browserRss();
+      let peak = before;
+      const sampler = setInterval(() => (peak = Math.max(peak, browserRss())), 200);
+      const start = performance.now();
+      let downloaded = null;
+      const downloading = page.waitForEvent("download", { timeout: 0 }).then((download) => {
+        downloaded = performance.now() - start;
+        return download;
+      });
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click(button)]);
+      await chooser.setFiles(file);
+      await page.waitForFunction(() => ["done", "warning", "error"].includes(document.querySelector("#results > li")?.dataset.kind),
+        null, { timeout: 0, polling: 500 });
+      const elapsed = performance.now() - start;
+      clearInterval(sampler);
+      const headline = await page.locator("#results .headline").first().textContent();
+      if (downloaded === null) throw new Error(`${name}: no download; the page says: ${headline}`);
+      const download = await downloading;
+      peak = Math.max(peak, browserRss());
+      const { largest, frames } = await page.evaluate(() => window.frameProbe);
+      const output = statSync(await download.path()).size;
+      await download.delete();
+      const used = peak - before;
+      const bound = output + 64 * MiB;
+      console.log(`  ${name} ${mib(size)} MiB  download at ${(downloaded / 1000).toFixed(1)} s, done at ${(elapsed / 1000).toFixed(1)} s, ` +
+        `${frames} frames, largest gap ${largest.toFixed(0)} ms   memory +${mib(used)} MiB (bound ${mib(bound)} MiB, ${used <= bound ? "within" : "OVER"})`);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
   }
 }

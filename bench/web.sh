@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Speed and memory of banksmith.mjs, the core in WebAssembly, in Node against
-# the native banksmith-cli on the same bytes (bench/web.mjs says what is timed).
+# the native banksmith-cli on the same bytes, and of banksmith.html in headless
+# Chromium: frame gaps and memory while it converts (bench/web.mjs says what
+# is measured).
 #
 #   bench/web.sh [--smoke] [CLI]
 #
@@ -27,4 +29,8 @@ if [ -z "$cli" ]; then
   cli="$root/build-bench/cli/banksmith-cli"
 fi
 
-node "$root/bench/web.mjs" "${smoke[@]}" "$cli" "$root/build-web/web/banksmith.mjs"
+# The page's part drives the system's Chromium with the tests' playwright-core.
+if [ ! -d "$root/tests/web/node_modules/playwright-core" ]; then
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund >/dev/null)
+fi
+node "$root/bench/web.mjs" "${smoke[@]}" "$cli" "$root/build-web/web/banksmith.mjs" "$root/build-web/web/banksmith.html"

@@ -171,7 +171,7 @@ class Item {
         `${file.name} is ${mebibytes(file.size)}, more than the 512 MiB this page converts.`);
     }
     this.node.dataset.kind = "working";
-    this.work(this.node, "Converting", { op: "convert", file, ...this.job }, (result) => this.converted(result), () =>
+    this.work(this.node, "Converting", { op: "convert", file, shownChunks, ...this.job }, (result) => this.converted(result), () =>
       this.show("error", "Cancelled:", `${file.name} was not converted, and nothing was downloaded.`));
   }
 
@@ -438,8 +438,8 @@ function chunkTable(facts) {
     if (withCrc) cells.push([chunk.crc32 ?? "", "text"]);
     return row("td", cells);
   });
-  if (facts.chunks.length > shownChunks) {
-    const more = `… and ${decimal(facts.chunks.length - shownChunks)} more chunks`;
+  if (facts.chunk_count > rows.length) {
+    const more = `… and ${decimal(facts.chunk_count - rows.length)} more chunks`;
     rows.push(element("tr", {}, element("td", { className: "text", colSpan: headings.length }, more)));
   }
   return table("Chunks", "chunks", headings, rows);
@@ -468,13 +468,24 @@ function verdictTable(facts) {
   const rows = facts.verdicts.map((verdict) => row("td", [
     [verdict.reader, "text"],
     [verdict.result, `text result-${verdict.result}`],
-    [verdict.banks?.length ? verdict.banks.join(", ") : verdict.result === "same" ? "none" : "\u2014", "text wrap"],
+    [verdict.banks?.length ? bankRanges(verdict.banks) : verdict.result === "same" ? "none" : "\u2014", "text wrap"],
     [verdict.reason ?? "", "text wrap reason"],
   ], headings));
   return [element("h3", {}, "Readers"), table("Readers", "readers", headings, rows)];
 }
 
 // ---- Small helpers -------------------------------------------------------
+
+// "0, 2\u20135, 9" for banks 0, 2, 3, 4, 5 and 9, in the order given.
+function bankRanges(banks) {
+  const ranges = [];
+  for (const bank of banks) {
+    const last = ranges.at(-1);
+    if (last && bank === last[1] + 1) last[1] = bank;
+    else ranges.push([bank, bank]);
+  }
+  return ranges.map(([first, last]) => (first === last ? `${first}` : `${first}\u2013${last}`)).join(", ");
+}
 
 // The input's name with its last extension, in any case, replaced, or with
 // one added; a leading dot starts a name (".bin"), not an extension.
@@ -483,7 +494,8 @@ function outputNameFor(name, extension) {
   return (dot > 0 ? name.slice(0, dot) : name) + extension;
 }
 
-const decimal = (n) => n.toLocaleString("en-US");
+const decimalFormat = new Intl.NumberFormat("en-US"); // made once: toLocaleString makes one a call
+const decimal = (n) => decimalFormat.format(n);
 const mebibytes = (n) => `${(n / 1048576).toFixed(1)} MiB`;
 const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 

@@ -96,11 +96,22 @@ function fixJob(m, { file, reading, format }) {
   return { kind: "fix-refused", refusal: plan.refusal, choices: choices.length === 2 ? choices : [] };
 }
 
+// What the page shows of a report: the chunks it lists, without the banks'
+// CRCs, so that the report of a file of thousands of chunks crosses to the
+// page in little time.
+function shown(report, chunks) {
+  if (!report) return report;
+  const { bank_crc32: _, ...rest } = report;
+  return { ...rest, chunks: report.chunks.slice(0, chunks) };
+}
+
 onmessage = async ({ data }) => {
   try {
     const m = await coreReady;
     const job = data.op === "fix" ? fixJob : convertJob;
-    postMessage({ type: "result", result: job(m, data) });
+    const result = job(m, data);
+    if (result.report) result.report = shown(result.report, data.shownChunks);
+    postMessage({ type: "result", result });
   } catch (error) {
     postMessage({ type: "error", message: error?.message ?? String(error) });
   }
