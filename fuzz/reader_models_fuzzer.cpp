@@ -63,8 +63,17 @@ void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const Re
     const std::size_t count = std::max(load.banks.size(), reference.banks.size());
     for (std::size_t k = 0; k < count; ++k) {
         if (std::find(verdict.banks.begin(), verdict.banks.end(), static_cast<std::int64_t>(k)) !=
-            verdict.banks.end())
+            verdict.banks.end()) {
+            // Verdicts judge bytes: a bank listed holds other bytes, or some
+            // the reader never set.
+            std::string mine, theirs;
+            const bool known = load.garbledFrom < 0 || static_cast<std::int64_t>(k) < load.garbledFrom;
+            if (known && Holds(load, k) && Holds(reference, k) &&
+                Materialise(load.banks[k], load.fill, file, mine) &&
+                Materialise(reference.banks[k], reference.fill, file, theirs) && mine == theirs)
+                fuzz::Fail("a bank listed as differing holds the same bytes");
             continue;
+        }
         if (Holds(load, k) != Holds(reference, k))
             fuzz::Fail("a bank one side holds is not listed as differing");
         std::string mine, theirs;

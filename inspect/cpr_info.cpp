@@ -203,7 +203,8 @@ void CheckChunk(const CprChunkFacts& chunk, FindingTally& tally)
 // seven hold an id and part of a length, which readers take differently.
 void CheckTrailingBytes(const CprEndFacts& end, FindingTally& tally)
 {
-    const std::string where = std::to_string(end.trailingBytes) + " bytes at offset " +
+    const std::string where = std::to_string(end.trailingBytes) +
+                              (end.trailingBytes == 1 ? " byte" : " bytes") + " at offset " +
                               std::to_string(end.trailingOffset);
     if (end.trailingBytes > 4)
         tally.Note(CprWarning::CutShort, "a record header of " + where);
@@ -374,7 +375,9 @@ public:
         models_.End(end);
         const ReaderLoad& reference = models_.Models().front()->Load();
         for (const auto& model : models_.Models())
-            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, extended_));
+            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, extended_,
+                                              // A model places bytes by their offsets from the walk's start.
+                                              inputStart_ == 0 ? &input_ : nullptr));
         summary_.image = image_.Hashes();
         BankComparer banks(input_, bankStarts_);
         CheckBanks(summary_.image, banks, tally_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <vector>
 
 #include "cpr_stream.h"
 
@@ -99,6 +100,31 @@ bool SameBytes(const BankContents& a, ByteValue fillA, const BankContents& b, By
             ++j;
     }
     return true;
+}
+
+namespace {
+
+bool HasUnknownBytes(const BankContents& bank, ByteValue fill)
+{
+    const std::vector<BankPiece> pieces = bank.Whole(fill);
+    return std::any_of(pieces.begin(), pieces.end(), [](const BankPiece& piece) {
+        return piece.fileOffset < 0 && piece.value == kUnknownByte;
+    });
+}
+
+} // namespace
+
+bool SameBytesInFile(std::istream& file, const BankContents& a, ByteValue fillA,
+                     const BankContents& b, ByteValue fillB)
+{
+    if (SameBytes(a, fillA, b, fillB))
+        return true;
+    if (HasUnknownBytes(a, fillA) || HasUnknownBytes(b, fillB))
+        return false;
+    std::vector<char> left(kBankSize);
+    std::vector<char> right(kBankSize);
+    return ReadBank(file, a, fillA, left.data()) == ConversionResult::Done &&
+           ReadBank(file, b, fillB, right.data()) == ConversionResult::Done && left == right;
 }
 
 } // namespace banksmith

@@ -50,4 +50,11 @@ ConversionResult ReadBank(std::istream& file, const BankContents& bank, ByteValu
 // at the same places, or runs of the same known value.
 bool SameBytes(const BankContents& a, ByteValue fillA, const BankContents& b, ByteValue fillB);
 
+// The same, and where the two descriptions differ, by the bytes themselves,
+// read back from the file they were described from: a reader's fill byte or
+// a repeat of other data may hold what the other bank holds. Memory a reader
+// never set is never the same. False when the file cannot be read.
+bool SameBytesInFile(std::istream& file, const BankContents& a, ByteValue fillA,
+                     const BankContents& b, ByteValue fillB);
+
 } // namespace banksmith

@@ -77,7 +77,16 @@ public:
                     "stops at " + ChunkWhere(chunk) + ", whose id is not \"cb..\"", 0, kAllBanks});
             return;
         }
-        Take(chunk, AtoiOfTwo(chunk.id[2], chunk.id[3]));
+        const int bank = AtoiOfTwo(chunk.id[2], chunk.id[3]);
+        // An id that is not "cb" and two digits still names a bank to atoi,
+        // where it may take another chunk's place.
+        if (!IsBlockId(chunk.id) && chunk.present > 0 && bank >= 0)
+            Depart({CprWarning::ForeignChunk, chunk.index,
+                    ChunkWhere(chunk) + " is not \"cb\" and two digits",
+                    "reads the id of " + ChunkWhere(chunk) + " as bank " + std::to_string(bank) +
+                        ", as C's atoi does",
+                    std::min<std::int64_t>(bank, BankOf(chunk.binOffset)), kAllBanks});
+        Take(chunk, bank);
     }
 
 private:

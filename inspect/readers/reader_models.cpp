@@ -101,7 +101,8 @@ bool Holds(const ReaderLoad& load, std::size_t bank)
     return bank < load.banks.size() && load.banks[bank].has_value();
 }
 
-bool BankDiffers(const ReaderLoad& load, const ReaderLoad& reference, std::size_t bank)
+bool BankDiffers(const ReaderLoad& load, const ReaderLoad& reference, std::size_t bank,
+                 std::istream* file)
 {
     const bool inLoad = Holds(load, bank);
     const bool inReference = Holds(reference, bank);
@@ -110,10 +111,13 @@ bool BankDiffers(const ReaderLoad& load, const ReaderLoad& reference, std::size_
     if (load.garbledFrom >= 0 && static_cast<std::int64_t>(bank) >= load.garbledFrom)
         return inLoad;
     return inLoad &&
-           !SameBytes(*load.banks[bank], load.fill, *reference.banks[bank], reference.fill);
+           !(file ? SameBytesInFile(*file, *load.banks[bank], load.fill, *reference.banks[bank],
+                                    reference.fill)
+                  : SameBytes(*load.banks[bank], load.fill, *reference.banks[bank], reference.fill));
 }
 
-std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoad& reference)
+std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoad& reference,
+                                         std::istream* file = nullptr)
 {
     std::vector<std::int64_t> banks;
     std::size_t count = std::max(load.banks.size(), reference.banks.size());
@@ -123,7 +127,7 @@ std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoa
         const bool garbled =
             load.garbledFrom >= 0 && static_cast<std::int64_t>(k) >= load.garbledFrom &&
             (Holds(reference, k) || static_cast<std::int64_t>(k) == load.garbledFrom);
-        if (garbled || BankDiffers(load, reference, k))
+        if (garbled || BankDiffers(load, reference, k, file))
             banks.push_back(static_cast<std::int64_t>(k));
     }
     if (load.banksPastTracked != reference.banksPastTracked)
@@ -332,7 +336,7 @@ bool SameBanks(const ReaderLoad& a, const ReaderLoad& b)
 }
 
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
-                    bool pages)
+                    bool pages, std::istream* file)
 {
     ReaderVerdict verdict;
     verdict.reader = reader;
@@ -343,7 +347,7 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
         verdict.blamed.push_back(load.cause);
         return verdict;
     }
-    verdict.banks = DifferingBanks(load, reference);
+    verdict.banks = DifferingBanks(load, reference, file);
     if (verdict.banks.empty()) {
         verdict.text = LoadsText(reference, &load == &reference, pages);
         return verdict;

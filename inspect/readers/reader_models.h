@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -130,9 +131,10 @@ struct ReaderVerdict {
 };
 
 // How `load` compares with `reference`: cpr2bin's banks, or with `pages` an
-// extended file's pages.
+// extended file's pages. Given the `file` both were read from, banks count
+// as the same when their bytes are, wherever the bytes come from.
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
-                    bool pages = false);
+                    bool pages = false, std::istream* file = nullptr);
 
 // True when two loads hold the same banks with the same bytes.
 bool SameBanks(const ReaderLoad& a, const ReaderLoad& b);

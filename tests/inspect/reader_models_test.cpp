@@ -52,8 +52,9 @@ struct ModelCase {
     // Each warning's kind and the readers it names.
     std::map<std::string, std::string> warnings;
     std::set<std::string> notes;
-    // What fix does unasked: "writes", "asks" which reading to keep, or
-    // "refuses" for want of one cartridge.
+    // What fix does unasked: "writes", "asks" which reading to keep (or "asks,
+    // by order only" where the ids give none), or "refuses" for want of one
+    // cartridge.
     std::string fix = "writes";
 };
 
@@ -61,6 +62,12 @@ std::vector<ModelCase> Cases()
 {
     const std::string clean = CprFile(Blocks(2));
     const std::string full8 = CprFile(Blocks(8));
+    const auto upTo = [](std::size_t last) {
+        std::string banks = "0";
+        for (std::size_t k = 1; k <= last; ++k)
+            banks += "," + std::to_string(k);
+        return banks;
+    };
     return {
         {"clean", clean, "same same same same same same same same same", {}, {}},
         {"empty fmt chunk before the banks",
@@ -151,6 +158,85 @@ std::vector<ModelCase> Cases()
          "same same same crashes refuses differs:0 differs:0 refuses crashes",
          {{"riff-size", "mame arnold"}, {"cut-short", "caprice32 libretro-cap32 cpcec cpccore"}},
          {}},
+        // Each row below tells a reader's rule from a near miss of it.
+        // The pad byte is 0x00, as cpr2bin's completion: Caprice32 takes it
+        // into bank 0 and holds the same bytes. Any other byte shows.
+        {"odd chunk then its pad byte",
+         CprFile(ChunkRecord("cb00", 101, Pattern(101)) + std::string(1, '\0')),
+         "same same same crashes same same differs:0 differs:0 differs:0",
+         {{"chunk-length", "cpcec arnold cpccore"}, {"riff-size", "mame"}},
+         {"odd-length", "trailing-bytes"}},
+        {"odd chunk then a pad byte of 0xAA",
+         CprFile(ChunkRecord("cb00", 101, Pattern(101)) + "\xAA"),
+         "same same same crashes differs:0 differs:0 differs:0 differs:0 differs:0",
+         {{"chunk-length", "cpcec arnold cpccore"},
+          {"odd-length", "caprice32 libretro-cap32"},
+          {"riff-size", "mame"}},
+         {"trailing-bytes"}},
+        {"32 chunks of 2 bytes, then cb32 of 268",
+         CprFile([] {
+             std::string body;
+             for (std::size_t k = 0; k < 32; ++k)
+                 body += ChunkRecord(BlockId(k), 2, Pattern(2 * k + 2).substr(2 * k));
+             return body + ChunkRecord("cb32", 268, Pattern(268));
+         }()),
+         "same differs:" + upTo(32) + " differs:" + upTo(32) + " crashes crashes differs:" +
+             upTo(32) + " differs:0 differs:" + upTo(31) + " crashes",
+         {{"chunk-length", "by-id by-order mame libretro-cap32 cpcec arnold"},
+          {"too-many-chunks", "caprice32 arnold cpccore"}},
+         {},
+         "refuses"},
+        {"odd chunk and its pad byte, then whole banks",
+         CprFile(ChunkRecord("cb00", 101, Pattern(101)) + std::string(1, '\0') + Block(1, "cb01") +
+                 Block(2, "cb02")),
+         "same differs:0,1,2 differs:0,1,2 crashes differs:0,1,2 differs:0,1,2 differs:0,1,2 "
+         "refuses refuses",
+         {{"chunk-length", "by-id by-order caprice32 libretro-cap32 cpcec"},
+          {"foreign-chunk", "by-id cpccore"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec"},
+          {"riff-size", "mame arnold"}},
+         {"cut-short"},
+         "asks"},
+        {"RIFF size reaching exactly chunk 1",
+         WithRiffSize(clean, 16404),
+         "same same same crashes differs:1 differs:1 same differs:1 same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         {}},
+        {"an empty cb01 header at the end",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb01", 0, "")),
+         "same same same differs:1 same same same same same",
+         {{"chunk-length", "mame"}},
+         {}},
+        {"100000 bytes declared in a 120-byte file",
+         CprFile(ChunkRecord("cb00", 100000, Pattern(100))),
+         "same same same crashes refuses differs:0 differs:0 refuses refuses",
+         {{"chunk-length", "mame libretro-cap32 cpcec"},
+          {"cut-short", "caprice32 libretro-cap32 cpccore"},
+          {"riff-size", "arnold"}},
+         {}},
+        {"a chunk of 5000 bytes",
+         CprFile(ChunkRecord("cb00", 5000, Pattern(5000))),
+         "same same same crashes same same differs:0 differs:0 differs:0",
+         {{"chunk-length", "mame cpcec arnold cpccore"}},
+         {}},
+        {"16384 bytes that are no RIFF",
+         Pattern(kBlock),
+         "same differs:0 same differs:0 refuses refuses refuses refuses refuses",
+         {{"foreign-chunk", "by-id"}, {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
+         "asks, by order only"},
+        {"an id that atoi reads as bank 0, then cb00",
+         CprFile(Block(0, std::string("cb\x10" "0", 4)) + Block(1, "cb00")) + "1234567",
+         "same differs:0,1 same crashes same same differs:0,1 differs:0,1 differs:0,1",
+         {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
+         {"cut-short", "riff-size"},
+         "asks"},
+        {"4 bytes after a clean file",
+         clean + "abcd",
+         "same same same same same same same same same",
+         {},
+         {"riff-size", "trailing-bytes"}},
+        {"32 clean chunks", CprFile(Blocks(32)), "same same same same same same same same same", {}, {}},
     };
 }
 
@@ -473,6 +559,11 @@ TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
     } else if (c.fix == "asks") {
         EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
         ExpectCleanFix(c.file, FixReading::ById);
+        ExpectCleanFix(c.file, FixReading::ByOrder);
+    } else if (c.fix == "asks, by order only") {
+        EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
+        std::istringstream again(c.file);
+        EXPECT_NE(PlanFix(again, FixReading::ById).refusal, ""); // no "cb.." chunk
         ExpectCleanFix(c.file, FixReading::ByOrder);
     } else {
         EXPECT_NE(plan.refusal, "");
