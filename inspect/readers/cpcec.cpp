@@ -11,7 +11,7 @@ namespace {
 // CPCEC: walks to the end of the file and keeps "cb00", "cb01", ... in
 // that order, each of exactly 16384 bytes; any other chunk is skipped with
 // its RIFF pad byte, and a chunk out of the sequence ends the cartridge
-// unless the expected id follows. What is left is 0xFF (then mirrored).
+// unless the expected id follows. What is left is 0xFF, then mirrored.
 class CpcecModel : public BlockModel {
 public:
     const char* Id() const override { return "cpcec"; }
@@ -30,6 +30,7 @@ public:
 
     void Chunk(const CprChunkFacts& chunk) override
     {
+        imageBytes_ = chunk.binOffset + chunk.present;
         if (Stopped() || ended_)
             return;
         if (outOfStep_) {
@@ -45,6 +46,7 @@ public:
             return;
         }
         if (chunk.id == CprChunkId(bank_) && chunk.length == kBank && bank_ < kCartridgeBanks) {
+            loadedBytes_ += std::min<std::uint64_t>(chunk.present, kBank);
             PutBlock(chunk, bank_++);
             return;
         }
@@ -60,6 +62,32 @@ public:
                                                   " and reads on one byte late");
     }
 
+    // Its cartridge memory is the bytes read, 0xFF up to the next power of
+    // two banks, and that span repeated up to 512 KiB. The banks cpr2bin
+    // gives past what was read are compared with what it holds there.
+    void End(const CprEndFacts&) override
+    {
+        if (Stopped())
+            return;
+        const std::int64_t loaded = BankOf(loadedBytes_ + kBank - 1);
+        std::int64_t span = 1;
+        while (span < loaded)
+            span <<= 1;
+        const std::int64_t shown = std::min(kCartridgeBanks, BankOf(imageBytes_ + kBank - 1));
+        for (std::int64_t bank = loaded; bank < shown; ++bank) {
+            const std::optional<BankContents> repeated =
+                bank >= span && static_cast<std::size_t>(bank % span) < load_.banks.size()
+                    ? load_.banks[static_cast<std::size_t>(bank % span)]
+                    : std::nullopt;
+            Use(bank);
+            load_.banks[static_cast<std::size_t>(bank)] = repeated ? *repeated : BankContents{};
+        }
+        // Past both, its banks hold no byte of the file: nothing to compare.
+        for (std::size_t bank = static_cast<std::size_t>(std::max(loaded, shown));
+             bank < load_.banks.size(); ++bank)
+            load_.banks[bank].reset();
+    }
+
 private:
     CprWarning SkipReason(const CprChunkFacts& chunk) const
     {
@@ -71,6 +99,8 @@ private:
     }
 
     std::int64_t bank_ = 0;
+    std::uint64_t loadedBytes_ = 0; // read into its cartridge memory
+    std::uint64_t imageBytes_ = 0;  // cpr2bin's image so far
     bool ended_ = false;
     bool broken_ = false;
     std::optional<Departure> outOfStep_;

@@ -83,7 +83,9 @@ std::vector<ModelCase> Cases()
          {}},
         {"ids swapped",
          CprFile(Block(0, "cb01") + Block(1, "cb00")),
-         "same differs:0,1 same differs:0,1 same same differs:0,1 differs:0,1 differs:0,1",
+         // CPCEC loads "cb00" alone and repeats it in bank 1, which is what
+         // cpr2bin has there.
+         "same differs:0,1 same differs:0,1 same same differs:0 differs:0,1 differs:0,1",
          {{"id-order", "by-id mame cpcec arnold cpccore"}},
          {},
          "asks"},
@@ -227,10 +229,17 @@ std::vector<ModelCase> Cases()
          "asks, by order only"},
         {"an id that atoi reads as bank 0, then cb00",
          CprFile(Block(0, std::string("cb\x10" "0", 4)) + Block(1, "cb00")) + "1234567",
-         "same differs:0,1 same crashes same same differs:0,1 differs:0,1 differs:0,1",
+         "same differs:0,1 same crashes same same differs:0 differs:0,1 differs:0,1",
          {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
          {"cut-short", "riff-size"},
          "asks"},
+        // CPCEC reads no byte for it: one bank, repeated in bank 1, where
+        // cpr2bin has nothing.
+        {"a bare cb01 header declaring 16384 bytes at the end",
+         CprFile(Block(0, "cb00") + "cb01" + Le32(kBlock)),
+         "same same same crashes same same same same same",
+         {{"riff-size", "mame"}},
+         {"cut-short"}},
         {"4 bytes after a clean file",
          clean + "abcd",
          "same same same same same same same same same",
