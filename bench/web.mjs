@@ -14,7 +14,7 @@
 // plus the output plus 16 MiB. --smoke: 1 MiB, one run.
 //
 // With PAGE (banksmith.html): a BIN of 512 MiB (--smoke: 8 MiB) through BIN
-// TO CPR and its CPR through CPR TO BIN, chosen as a person chooses them.
+// TO CPR and a CPR just under 512 MiB through CPR TO BIN, chosen as a person chooses them.
 // While each converts, a requestAnimationFrame probe in the page takes the
 // largest gap between frames, and the browser's processes are sampled for
 // their memory: the peak of their summed resident sizes over the run, less
@@ -159,10 +159,15 @@ function browserRss() {
 
 async function benchPage() {
   const { launchChromium } = await import(pathToFileURL(resolve(import.meta.dirname, "../tests/web/support.mjs")).href);
+  // The page takes files up to 512 MiB: a BIN of that size, and the CPR of
+  // one 1 MiB smaller, which its chunk headers bring just under it.
   const size = smoke ? 8 * MiB : 512 * MiB;
   const bin = join(work, "page.bin");
   writeFileSync(bin, randomFillSync(new Uint8Array(size)));
-  cliConvert("bin2cpr", bin);
+  const smaller = join(work, "smaller.bin");
+  writeFileSync(smaller, readFileSync(bin).subarray(0, size - MiB));
+  cliConvert("bin2cpr", smaller);
+  rmSync(smaller);
   const cpr = join(work, "page.cpr");
   writeFileSync(cpr, readFileSync(join(work, "out")));
   rmSync(join(work, "out"));
@@ -208,7 +213,7 @@ async function benchPage() {
       await download.delete();
       const used = peak - before;
       const bound = output + 64 * MiB;
-      console.log(`  ${name} ${mib(size)} MiB  download at ${(downloaded / 1000).toFixed(1)} s, done at ${(elapsed / 1000).toFixed(1)} s, ` +
+      console.log(`  ${name} ${mib(statSync(file).size)} MiB  download at ${(downloaded / 1000).toFixed(1)} s, done at ${(elapsed / 1000).toFixed(1)} s, ` +
         `${frames} frames, largest gap ${largest.toFixed(0)} ms   memory +${mib(used)} MiB (bound ${mib(bound)} MiB, ${used <= bound ? "within" : "OVER"})`);
       await page.close();
     }

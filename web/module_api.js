@@ -38,9 +38,9 @@ function bytesSink() {
   const pieces = [];
   let size = 0;
   return {
-    add(piece) {
-      pieces.push(piece);
-      size += piece.length;
+    add(view) {
+      pieces.push(view.slice());
+      size += view.length;
     },
     bytes() {
       const all = new Uint8Array(size);
@@ -72,7 +72,8 @@ function withIo(m, source, sink, call) {
     },
     write(address, length) {
       try {
-        sink.add(m.HEAPU8.slice(address, address + length));
+        // A view: the sink copies what it keeps before the core writes again.
+        sink.add(m.HEAPU8.subarray(address, address + length));
         return true;
       } catch (error) {
         failure ??= error;

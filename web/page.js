@@ -376,6 +376,7 @@ function reportDetails(facts, name, result, limit128k, open) {
     ...verdictTable(facts));
   const details = element("details", { className: "report", open }, ...parts.filter((part) => part !== null));
   details.addEventListener("toggle", markScrolling);
+  requestAnimationFrame(markScrolling); // once it is laid out
   return details;
 }
 

@@ -3,8 +3,6 @@
 // which the page starts as a Worker. It reads each file in slices, so that the
 // page's memory holds a file's output and little more, and posts its
 // progress; the page ends it to cancel.
-const pieceBytes = 1 << 20;
-const blobStep = 16 << 20; // output gathered into the Blob this often
 const progressEvery = 100; // ms
 
 const coreReady = started();
@@ -29,16 +27,17 @@ function fileSource(blob, phase) {
   };
 }
 
-// The core's output gathered into a Blob, a few MiB at a time.
+// The core's output gathered into a Blob, 16 MiB at a time: fewer, larger
+// parts for the browser's store, and no more than that held by the worker.
 function blobSink() {
   let blob = new Blob([]);
   let pieces = [];
   let held = 0;
   return {
-    add(piece) {
-      pieces.push(piece);
-      held += piece.length;
-      if (held >= blobStep) {
+    add(view) {
+      pieces.push(view.slice());
+      held += view.length;
+      if (held >= 16 << 20) {
         blob = new Blob([blob, ...pieces]);
         pieces = [];
         held = 0;

@@ -332,7 +332,8 @@ describe("the page", () => {
       const cut = await page.locator("td.reason").evaluateAll((cells) =>
         cells.filter((cell) => cell.scrollWidth > cell.clientWidth || cell.getBoundingClientRect().right > innerWidth).length);
       assert.equal(cut, 0);
-      // A table wider than the screen says that it scrolls.
+      // A table wider than the screen says that it scrolls, once laid out.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       for (const box of await page.locator(".scroll").all()) {
         const scrolls = await box.evaluate((node) => node.scrollWidth > node.clientWidth + 1);
         assert.equal(await box.locator("xpath=following-sibling::p[1]").isVisible(), scrolls);
