@@ -27,10 +27,11 @@ function fileSource(blob, phase) {
   };
 }
 
-// The core's output gathered into a Blob, 16 MiB at a time: fewer, larger
-// parts for the browser's store, and no more than that held by the worker.
+// The core's output gathered into a Blob: a part of its own for every
+// 16 MiB, so that the worker holds no more than that, and one Blob of the
+// parts at the end, which shares their bytes.
 function blobSink() {
-  let blob = new Blob([]);
+  const parts = [];
   let pieces = [];
   let held = 0;
   return {
@@ -38,13 +39,13 @@ function blobSink() {
       pieces.push(view.slice());
       held += view.length;
       if (held >= 16 << 20) {
-        blob = new Blob([blob, ...pieces]);
+        parts.push(new Blob(pieces));
         pieces = [];
         held = 0;
       }
     },
     blob() {
-      return new Blob([blob, ...pieces], { type: "application/octet-stream" });
+      return new Blob([...parts, ...pieces], { type: "application/octet-stream" });
     },
   };
 }
