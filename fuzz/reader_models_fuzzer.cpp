@@ -50,7 +50,7 @@ bool Holds(const ReaderLoad& load, std::size_t bank)
 }
 
 void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const ReaderLoad& reference,
-                  const std::string& file)
+                  const std::string& file, std::int64_t addressable)
 {
     const bool stopped = load.result != ReaderResult::Loads;
     if (stopped !=
@@ -60,7 +60,10 @@ void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const Re
         return;
     if ((verdict.result == VerdictResult::Differs) == verdict.banks.empty())
         fuzz::Fail("a verdict differs without banks, or is the same with some");
-    const std::size_t count = std::max(load.banks.size(), reference.banks.size());
+    // Past the banks a program addresses through the reader nothing shows.
+    const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::max(load.banks.size(), reference.banks.size())),
+        addressable));
     for (std::size_t k = 0; k < count; ++k) {
         if (std::find(verdict.banks.begin(), verdict.banks.end(), static_cast<std::int64_t>(k)) !=
             verdict.banks.end()) {
@@ -102,7 +105,10 @@ void CheckInfo(const std::string& file)
     const ReaderLoad& reference = models.front()->Load();
     for (std::size_t i = 0; i < models.size(); ++i) {
         const ReaderVerdict& verdict = summary.verdicts[i];
-        CheckVerdict(verdict, models[i]->Load(), reference, file);
+        const ReaderLoad& load = models[i]->Load();
+        CheckVerdict(verdict, load, reference, file,
+                     summary.family.format == CartridgeFormat::Legacy ? kAllBanks
+                                                                      : load.addressableBanks);
         if (verdict.result == VerdictResult::Same)
             continue;
         // cpr2bin's reading of an extended file is what the cxme-pages note

@@ -374,10 +374,15 @@ public:
                         "the file has " + std::to_string(dataChunks_) + " chunks that hold data");
         models_.End(end);
         const ReaderLoad& reference = models_.Models().front()->Load();
+        JudgeOptions judging;
+        judging.pages = extended_;
+        // A model places bytes by their offsets from the walk's start.
+        judging.file = inputStart_ == 0 ? &input_ : nullptr;
+        // A legacy cartridge's banks past 31 are the point of the file: a
+        // reader that cannot reach them loads it otherwise.
+        judging.everyBank = summary_.family.format == CartridgeFormat::Legacy;
         for (const auto& model : models_.Models())
-            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, extended_,
-                                              // A model places bytes by their offsets from the walk's start.
-                                              inputStart_ == 0 ? &input_ : nullptr));
+            summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, judging));
         summary_.image = image_.Hashes();
         BankComparer banks(input_, bankStarts_);
         CheckBanks(summary_.image, banks, tally_);

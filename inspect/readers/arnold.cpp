@@ -20,6 +20,7 @@ public:
     void Header(const CprHeaderFacts& header) override
     {
         load_.fill = 0xFF;
+        load_.addressableBanks = kCartridgeBanks;
         form_ = header.formType;
         riffSize_ = header.riffSize;
         if (header.bytes < 8 || header.riffId != "RIFF") {

@@ -21,6 +21,7 @@ public:
 
     void Header(const CprHeaderFacts& header) override
     {
+        load_.addressableBanks = kCartridgeBanks;
         fileLength_ = header.fileLength;
         riffSize_ = header.riffSize;
         if (const auto refusal = HeaderRefusal(header, false))

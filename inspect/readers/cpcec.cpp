@@ -19,6 +19,7 @@ public:
     void Header(const CprHeaderFacts& header) override
     {
         load_.fill = 0xFF;
+        load_.addressableBanks = kCartridgeBanks;
         if (header.bytes >= 4 && header.riffId == "RIFF" && header.hasRiffSize &&
             Signed(header.riffSize) <= 0) {
             Refuse(RiffSizeFact(header, "takes a RIFF size of 1 to 2147483647 only"));

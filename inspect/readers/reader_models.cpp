@@ -117,12 +117,14 @@ bool BankDiffers(const ReaderLoad& load, const ReaderLoad& reference, std::size_
 }
 
 std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoad& reference,
-                                         std::istream* file = nullptr)
+                                         std::istream* file = nullptr,
+                                         std::int64_t addressable = kAllBanks)
 {
     std::vector<std::int64_t> banks;
     std::size_t count = std::max(load.banks.size(), reference.banks.size());
     if (load.garbledFrom >= 0)
         count = std::max(count, static_cast<std::size_t>(load.garbledFrom) + 1);
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), addressable));
     for (std::size_t k = 0; k < count; ++k) {
         const bool garbled =
             load.garbledFrom >= 0 && static_cast<std::int64_t>(k) >= load.garbledFrom &&
@@ -130,7 +132,7 @@ std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoa
         if (garbled || BankDiffers(load, reference, k, file))
             banks.push_back(static_cast<std::int64_t>(k));
     }
-    if (load.banksPastTracked != reference.banksPastTracked)
+    if (addressable > kTrackedBanks && load.banksPastTracked != reference.banksPastTracked)
         banks.push_back(kTrackedBanks);
     return banks;
 }
@@ -162,9 +164,10 @@ std::vector<Departure> Blamed(const std::vector<Departure>& departures,
     return blamed;
 }
 
-std::string LoadsText(const ReaderLoad& reference, bool isReference, bool pages)
+std::string LoadsText(const ReaderLoad& reference, bool isReference, bool pages,
+                      std::int64_t addressable)
 {
-    const std::int64_t count = BankCount(reference);
+    const std::int64_t count = std::min(BankCount(reference), addressable);
     const std::string unit = pages ? "page" : "bank";
     const std::string which = count == 1 ? unit + " 0"
                                          : unit + "s 0-" + std::to_string(count - 1);
@@ -336,8 +339,9 @@ bool SameBanks(const ReaderLoad& a, const ReaderLoad& b)
 }
 
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
-                    bool pages, std::istream* file)
+                    const JudgeOptions& options)
 {
+    const bool pages = options.pages;
     ReaderVerdict verdict;
     verdict.reader = reader;
     if (load.result != ReaderResult::Loads) {
@@ -347,9 +351,11 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
         verdict.blamed.push_back(load.cause);
         return verdict;
     }
-    verdict.banks = DifferingBanks(load, reference, file);
+    verdict.banks = DifferingBanks(load, reference, options.file,
+                                   options.everyBank ? kAllBanks : load.addressableBanks);
     if (verdict.banks.empty()) {
-        verdict.text = LoadsText(reference, &load == &reference, pages);
+        verdict.text = LoadsText(reference, &load == &reference, pages,
+                                 options.everyBank ? kAllBanks : load.addressableBanks);
         return verdict;
     }
     verdict.result = VerdictResult::Differs;

@@ -48,6 +48,9 @@ struct ReaderLoad {
     std::int64_t garbledFrom =
         -1; // the reader lost step with the records: nothing from here is known
     std::vector<Departure> departures;
+    // A program sees banks 0 to this less one through the reader's mapping:
+    // past them nothing the reader holds, or lacks, shows.
+    std::int64_t addressableBanks = kAllBanks;
 };
 
 class ReaderModel : public CprVisitor {
@@ -130,11 +133,18 @@ struct ReaderVerdict {
     std::vector<Departure> blamed;   // what makes the difference
 };
 
-// How `load` compares with `reference`: cpr2bin's banks, or with `pages` an
-// extended file's pages. Given the `file` both were read from, banks count
-// as the same when their bytes are, wherever the bytes come from.
+struct JudgeOptions {
+    bool pages = false;            // the reference is an extended file's pages
+    std::istream* file = nullptr;  // both loads were read from it
+    bool everyBank = false;        // past the banks a program addresses too
+};
+
+// How `load` compares with `reference`: cpr2bin's banks, or an extended
+// file's pages. Given the file both were read from, banks count as the same
+// when their bytes are, wherever the bytes come from. Only the banks a
+// program can address through the reader are compared, unless every bank.
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
-                    bool pages = false, std::istream* file = nullptr);
+                    const JudgeOptions& options = {});
 
 // True when two loads hold the same banks with the same bytes.
 bool SameBanks(const ReaderLoad& a, const ReaderLoad& b);

@@ -53,8 +53,8 @@ struct ModelCase {
     std::map<std::string, std::string> warnings;
     std::set<std::string> notes;
     // What fix does unasked: "writes", "asks" which reading to keep (or "asks,
-    // by order only" where the ids give none), or "refuses" for want of one
-    // cartridge.
+    // by order only" or "by id only" where the other gives no cartridge), or
+    // "refuses" for want of one cartridge.
     std::string fix = "writes";
 };
 
@@ -245,6 +245,14 @@ std::vector<ModelCase> Cases()
          "same same same same same same same same same",
          {},
          {"riff-size", "trailing-bytes"}},
+        // cpr2bin makes a bank 32 of the stray record; no program reaches it
+        // in a reader of 32 banks.
+        {"32 clean chunks, then a record of 1 byte outside the RIFF size",
+         CprFile(Blocks(32)) + ChunkRecord("JUNK", 1, "x"),
+         "same differs:32 same differs:32 same same same same refuses",
+         {{"foreign-chunk", "by-id cpccore"}, {"riff-size", "mame"}},
+         {"chunk-length", "odd-length", "too-many-chunks"},
+         "asks, by id only"},
         {"32 clean chunks", CprFile(Blocks(32)), "same same same same same same same same same", {}, {}},
     };
 }
@@ -565,15 +573,18 @@ TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
     ASSERT_EQ(plan.outcome, ConversionResult::Done);
     if (c.fix == "writes") {
         ExpectCleanFix(c.file, FixReading::Unchosen);
-    } else if (c.fix == "asks") {
+    } else if (c.fix.rfind("asks", 0) == 0) {
         EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
-        ExpectCleanFix(c.file, FixReading::ById);
-        ExpectCleanFix(c.file, FixReading::ByOrder);
-    } else if (c.fix == "asks, by order only") {
-        EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
-        std::istringstream again(c.file);
-        EXPECT_NE(PlanFix(again, FixReading::ById).refusal, ""); // no "cb.." chunk
-        ExpectCleanFix(c.file, FixReading::ByOrder);
+        for (const FixReading reading : {FixReading::ById, FixReading::ByOrder}) {
+            const bool refused = c.fix == (reading == FixReading::ById ? "asks, by order only"
+                                                                       : "asks, by id only");
+            if (!refused) {
+                ExpectCleanFix(c.file, reading);
+                continue;
+            }
+            std::istringstream again(c.file);
+            EXPECT_NE(PlanFix(again, reading).refusal, "");
+        }
     } else {
         EXPECT_NE(plan.refusal, "");
         EXPECT_EQ(plan.refusal.find("--by-id"), std::string::npos) << plan.refusal;
