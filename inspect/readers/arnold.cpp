@@ -23,8 +23,13 @@ public:
         load_.addressableBanks = kCartridgeBanks;
         form_ = header.formType;
         riffSize_ = header.riffSize;
+        fileLength_ = header.fileLength;
         if (header.bytes < 8 || header.riffId != "RIFF") {
-            Refuse(*HeaderRefusal(header, true));
+            Departure refusal = *HeaderRefusal(header, true);
+            if (header.bytes < CPR_HEADER_SIZE)
+                refusal.effect += " (it reads a header's 12 bytes first, past the end of its "
+                                  "copy of the file)";
+            Refuse(refusal);
         } else if (Signed(header.riffSize) < 0) {
             Crash(RiffSizeFact(header, "takes the RIFF size for a negative number and walks past "
                                        "the end of its copy of the file"));
@@ -65,12 +70,17 @@ public:
         else if (load_.banks.empty())
             Refuse(AtHeader(sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
                             "the file has no chunk \"cb00\" to \"cb31\"",
-                            "the file has no chunk \"cb00\" to \"cb31\""));
+                            std::string("the file has no chunk \"cb00\" to \"cb31\"") +
+                                (fileLength_ >= 0 && fileLength_ < CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE
+                                     ? " (it first reads a chunk header past the end of its copy "
+                                       "of the file)"
+                                     : "")));
         else if (tooLong_)
             Refuse(*tooLong_);
     }
 
 private:
+    std::int64_t fileLength_ = -1;
     void Take(const CprChunkFacts& chunk)
     {
         if (!IsBlockId(chunk.id) || BlockIdNumber(chunk.id) >= kCartridgeBanks) {

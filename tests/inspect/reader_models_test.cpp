@@ -438,6 +438,25 @@ TEST(CartridgeFamilies, FamilyAndPages)
     }
 }
 
+// Arnold reads a chunk header past the end of a file of a header alone
+// before it refuses it: the refusal stays, and its reason says so.
+TEST(ReaderReasons, ArnoldNamesItsOverRead)
+{
+    for (const std::string& file : {CprFile(""), CprFile("").substr(0, 10)}) {
+        std::istringstream in(file);
+        Collect report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+        const auto arnold = std::find_if(report.summary_.verdicts.begin(),
+                                         report.summary_.verdicts.end(),
+                                         [](const ReaderVerdict& v) { return v.reader == "arnold"; });
+        ASSERT_NE(arnold, report.summary_.verdicts.end());
+        EXPECT_EQ(arnold->result, VerdictResult::Refuses);
+        EXPECT_NE(arnold->text.find("past the end of its copy of the file"), std::string::npos)
+            << arnold->text;
+    }
+}
+
 // What the banks hold: trailing banks of one byte, 0x00 or 0xFF, are padding,
 // and runs of banks that repeat earlier ones are mirrors; both are notes.
 TEST(BankNotes, PaddingAndMirrors)
