@@ -175,11 +175,12 @@ class Item {
       this.show("error", "Cancelled:", `${file.name} was not converted, and nothing was downloaded.`));
   }
 
-  fix(reading) {
+  // Fixes the file; `choice` holds the reading and format the user chose.
+  fix(choice = {}) {
     this.node.querySelector(".fix")?.remove();
     const box = element("div", { className: "fix" });
     this.node.insertBefore(box, this.node.querySelector(".report"));
-    this.work(box, "Fixing", { op: "fix", file: this.file, reading }, (result) => this.fixed(box, result), () =>
+    this.work(box, "Fixing", { op: "fix", file: this.file, ...choice }, (result) => this.fixed(box, result), () =>
       box.replaceChildren(element("p", {}, "Fix cancelled: nothing was downloaded.")));
   }
 
@@ -308,12 +309,18 @@ class Item {
     if (result.kind === "fixed") {
       const link = this.download(result.output, fixedName, `Download ${fixedName} again`);
       const more = result.changes_not_listed > 0 ? [`and ${decimal(result.changes_not_listed)} more changes`] : [];
-      line.append(element("p", {}, element("strong", {}, "Fixed: "), `${fixedName}, ${decimal(result.output.size)} bytes, which every modelled reader loads alike.`),
+      line.append(element("p", {}, element("strong", {}, "Fixed: "), `${fixedName}, ${decimal(result.output.size)} bytes, which every modelled reader that takes its format loads alike.`),
         element("ul", { className: "warnings" }, ...[...result.changes, ...more].map((change) => element("li", {}, capitalised(change), "."))),
         this.actions(link));
     } else {
-      const choose = result.choices.map((reading) => this.button(
-        reading === "by-id" ? "Fix: banks as the chunk ids name them" : "Fix: banks in file order", () => this.fix(reading)));
+      const labels = {
+        "by-id": "Fix: banks as the chunk ids name them",
+        "by-order": "Fix: banks in file order",
+        legacy: "Fix as a legacy file (\u201ccb00\u201d to \u201ccb95\u201d)",
+        extended: "Fix as an extended file (\u201cCXME\u201d)",
+      };
+      const choose = result.choices.map((choice) =>
+        this.button(labels[choice.format] ?? labels[choice.reading], () => this.fix(choice)));
       line.append(element("p", {}, element("strong", {}, "Not fixed: "), `${capitalised(result.refusal)}.`), this.actions(...choose));
     }
   }

@@ -88,12 +88,14 @@ function fixJob(m, { file, reading, format }) {
   const sink = blobSink();
   const plan = coreFix(m, fileSource(file, "fixing"), { reading, format }, sink);
   if (plan.refusal === "") return { kind: "fixed", ...plan, output: sink.blob() };
-  // Where ids and file order disagree, fix asks for a choice: offer it when
-  // both readings give a file.
-  const choices = reading
-    ? []
-    : ["by-id", "by-order"].filter((choice) => coreFix(m, fileSource(file, null), { reading: choice, format }).refusal === "");
-  return { kind: "fix-refused", refusal: plan.refusal, choices: choices.length === 2 ? choices : [] };
+  // Where ids and file order disagree, fix asks for a reading, and a
+  // cartridge of more banks than a standard file holds for another format:
+  // offer the choices that give a file.
+  const works = (choice) => coreFix(m, fileSource(file, null), choice).refusal === "";
+  const readings = reading ? [] : ["by-id", "by-order"].map((choice) => ({ reading: choice, format }));
+  if (readings.length && readings.every(works)) return { kind: "fix-refused", refusal: plan.refusal, choices: readings };
+  const formats = format ? [] : ["legacy", "extended"].map((choice) => ({ reading, format: choice }));
+  return { kind: "fix-refused", refusal: plan.refusal, choices: formats.filter(works) };
 }
 
 // What the page shows of a report: the chunks it lists, without the banks'

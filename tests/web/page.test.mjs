@@ -266,16 +266,24 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
 }
 
 describe("the page", () => {
-  test("ids and file order that disagree: Fix offers both readings, as fix --by-id and --by-order", async () => {
-    for (const [offer, flag] of [[/ids name/, "--by-id"], [/file order/, "--by-order"]]) {
-      await choose("#cpr-to-bin", [file("swapped.cpr", swappedCpr)]);
+  // Where fix needs a choice, the page offers each that gives a file.
+  const choices = [
+    ["ids and file order disagree", swappedCpr, /ids name/, ["--by-id"]],
+    ["ids and file order disagree", swappedCpr, /file order/, ["--by-order"]],
+    ["41 banks", cprOfBlocks(41), /legacy/, ["--format", "legacy"]],
+    ["41 banks", cprOfBlocks(41), /extended/, ["--format", "extended"]],
+  ];
+  for (const [name, bytes, offer, flags] of choices) {
+    test(`${name}: Fix offers ${flags.join(" ")}`, async () => {
+      assert.equal(cliFix(bytes).bytes, null, "the CLI's fix refuses it unasked");
+      await choose("#cpr-to-bin", [file("input.cpr", bytes)]);
       const line = results().first();
       await line.getByRole("button", { name: "Fix" }).click();
-      const choice = line.getByRole("button", { name: offer });
-      const download = await downloadFrom(choice);
-      assert.deepEqual(await downloadedBytes(download), cliFix(swappedCpr, [flag]).bytes);
-    }
-  });
+      const download = await downloadFrom(line.getByRole("button", { name: offer }));
+      assert.equal(download.suggestedFilename(), "input-fixed.cpr");
+      assert.deepEqual(await downloadedBytes(download), cliFix(bytes, flags).bytes);
+    });
+  }
 
   test("a file over 512 MiB is refused unread, and the page still converts", async () => {
     const dir = temporaryDir();
