@@ -24,18 +24,22 @@ public:
         form_ = header.formType;
         riffSize_ = header.riffSize;
         fileLength_ = header.fileLength;
+        // A file shorter than a header is read as one all the same, past the
+        // end of its copy: the refusal that follows says so.
+        const std::string overRead =
+            header.bytes < CPR_HEADER_SIZE
+                ? " (it reads a header's 12 bytes first, past the end of its copy of the file)"
+                : "";
         if (header.bytes < 8 || header.riffId != "RIFF") {
             Departure refusal = *HeaderRefusal(header, true);
-            if (header.bytes < CPR_HEADER_SIZE)
-                refusal.effect += " (it reads a header's 12 bytes first, past the end of its "
-                                  "copy of the file)";
+            refusal.effect += overRead;
             Refuse(refusal);
         } else if (Signed(header.riffSize) < 0) {
             Crash(RiffSizeFact(header, "takes the RIFF size for a negative number and walks past "
                                        "the end of its copy of the file"));
         } else if (header.fileLength >= 0 &&
                    std::int64_t{header.riffSize} > header.fileLength - 8) {
-            Refuse(RiffSizeFact(header, "the RIFF size runs past the end of the file"));
+            Refuse(RiffSizeFact(header, "the RIFF size runs past the end of the file" + overRead));
         }
     }
 
