@@ -309,8 +309,9 @@ void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tal
 // Runs the checks and the models over the walk and feeds the report.
 class Inspection : public CprVisitor {
 public:
-    Inspection(std::istream& input, CprReport& report)
-        : input_(input), inputStart_(input.tellg()), report_(report), models_({})
+    Inspection(std::istream& input, CprReport& report, bool withHashes)
+        : input_(input), inputStart_(input.tellg()), withHashes_(withHashes), report_(report),
+          models_({})
     {
     }
 
@@ -327,9 +328,11 @@ public:
 
     void Data(const char* bytes, std::size_t size) override
     {
-        chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
         models_.Data(bytes, size);
         family_.Data(bytes, size);
+        if (!withHashes_)
+            return;
+        chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
         roms_.Update(bytes, size);
     }
 
@@ -383,12 +386,16 @@ public:
         judging.everyBank = summary_.family.format == CartridgeFormat::Legacy;
         for (const auto& model : models_.Models())
             summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, judging));
-        summary_.image = image_.Hashes();
-        BankComparer banks(input_, bankStarts_);
-        CheckBanks(summary_.image, banks, tally_);
+        if (withHashes_) {
+            summary_.image = image_.Hashes();
+            BankComparer banks(input_, bankStarts_);
+            CheckBanks(summary_.image, banks, tally_);
+        }
         tally_.Split(summary_.verdicts, summary_);
-        summary_.known = FindKnownMatch(summary_.image);
-        summary_.code = roms_.Contents();
+        if (withHashes_) {
+            summary_.known = FindKnownMatch(summary_.image);
+            summary_.code = roms_.Contents();
+        }
         report_.Summary(summary_);
     }
 
@@ -412,6 +419,7 @@ private:
 
     std::istream& input_;
     std::streamoff inputStart_;
+    bool withHashes_;
     std::vector<BankStart> bankStarts_;
     CprReport& report_;
     ModelGroup models_;
@@ -429,9 +437,10 @@ private:
 
 } // namespace
 
-ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings)
+ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
+                            InspectDepth depth)
 {
-    Inspection inspection(input, report);
+    Inspection inspection(input, report, depth == InspectDepth::Full);
     const ConversionResult result = WalkCpr(input, inspection);
     hasWarnings = result == ConversionResult::Done && inspection.HasWarnings();
     return result;

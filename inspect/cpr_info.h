@@ -58,8 +58,15 @@ const char* CprWarningKey(CprWarning kind);
 // summary holds any warning.
 ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& hasWarnings);
 
+// How much info takes: everything, or only the verdicts and the warnings, for
+// a caller that wants to know whether the readers load a file alike and not
+// what it holds: no hashes, padding, mirrors, known cartridge or ROM headers,
+// which leave the summary's fields for them empty.
+enum class InspectDepth { Full, Verdicts };
+
 // The same for a stream opened in binary mode, read from its start; one that
 // cannot be measured is reported with an unknown file length.
-ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings);
+ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
+                            InspectDepth depth = InspectDepth::Full);
 
 } // namespace banksmith

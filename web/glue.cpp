@@ -173,14 +173,16 @@ EMSCRIPTEN_KEEPALIVE int banksmith_convert(int toCpr, double size, int limitTo12
 
 // The object that `info --json` prints for the CPR input, with no file name,
 // as a string of malloc's that the caller frees; null when the input could
-// not be read through or memory runs out.
-EMSCRIPTEN_KEEPALIVE char* banksmith_info(double size)
+// not be read through or memory runs out. Without `full`, only its verdicts
+// and warnings mean anything: nothing is hashed.
+EMSCRIPTEN_KEEPALIVE char* banksmith_info(double size, int full)
 {
     Source in(size);
     std::ostringstream json;
     bool hasWarnings = false;
     const ConversionResult result = banksmith::InspectCpr(
-        in.stream, *banksmith::MakeJsonReport(json, std::nullopt), hasWarnings);
+        in.stream, *banksmith::MakeJsonReport(json, std::nullopt), hasWarnings,
+        full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts);
     return result == ConversionResult::Done ? CopyOf(json.str()) : nullptr;
 }
 

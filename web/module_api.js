@@ -118,8 +118,9 @@ function coreConvert(m, toCpr, source, limit128k, sink) {
   return { outcome: m.UTF8ToString(m._banksmith_outcome_name(code)), message: message ? m.UTF8ToString(message) : null };
 }
 
-function coreInfo(m, source) {
-  return takeJson(m, withIo(m, source, noSink, () => m._banksmith_info(source.size)), "the report");
+// `verdictsOnly`: the readers' verdicts and the warnings, without hashing the image.
+function coreInfo(m, source, verdictsOnly = false) {
+  return takeJson(m, withIo(m, source, noSink, () => m._banksmith_info(source.size, verdictsOnly ? 0 : 1)), "the report");
 }
 
 function coreHash(m, source) {
@@ -146,7 +147,7 @@ async function convert(toCpr, bytes, options) {
   const layout = looksLikeCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
   // The warnings of the CPR the conversion involves: the one read, or the one written.
   const cpr = toCpr ? (outcome === "Done" ? output : null) : input;
-  const facts = cpr ? coreInfo(m, bytesSource(cpr)) : { warnings: [], verdicts: [] };
+  const facts = cpr ? coreInfo(m, bytesSource(cpr), true) : { warnings: [], verdicts: [] };
   return { outcome, bytes: output, message, layout, warnings: facts.warnings, verdicts: facts.verdicts ?? [] };
 }
 

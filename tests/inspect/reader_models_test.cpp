@@ -584,6 +584,25 @@ void ExpectCleanFix(const std::string& file, FixReading reading)
         EXPECT_EQ(verdict.result, VerdictResult::Same) << verdict.reader << ": " << verdict.text;
 }
 
+// The verdicts alone, without the hashes, are those of the whole report.
+TEST_P(ReaderModels, VerdictsAloneAreThoseOfTheWholeReport)
+{
+    const ModelCase& c = GetParam();
+    Collect full, alone;
+    bool fullWarns = false, aloneWarns = true;
+    std::istringstream in(c.file), again(c.file);
+    ASSERT_EQ(InspectCpr(in, full, fullWarns), ConversionResult::Done);
+    ASSERT_EQ(InspectCpr(again, alone, aloneWarns, InspectDepth::Verdicts), ConversionResult::Done);
+    EXPECT_EQ(aloneWarns, fullWarns);
+    ASSERT_EQ(alone.summary_.verdicts.size(), full.summary_.verdicts.size());
+    for (std::size_t i = 0; i < full.summary_.verdicts.size(); ++i)
+        EXPECT_EQ(alone.summary_.verdicts[i].text, full.summary_.verdicts[i].text);
+    ASSERT_EQ(alone.summary_.warnings.size(), full.summary_.warnings.size());
+    for (std::size_t i = 0; i < full.summary_.warnings.size(); ++i)
+        EXPECT_EQ(alone.summary_.warnings[i].message, full.summary_.warnings[i].message);
+    EXPECT_TRUE(alone.summary_.image.sha1.empty()); // nothing hashed
+}
+
 TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
 {
     const ModelCase& c = GetParam();
