@@ -66,7 +66,7 @@ private:
 };
 
 // An extended ("CXME") cartridge's pages, each in the place its "CX" id
-// numbers, as extract gives them; pages no chunk holds are zeros.
+// numbers, as extract gives them; pages no chunk fills are zeros.
 class PagesModel : public ReaderModel {
 public:
     const char* Id() const override { return "pages"; }
@@ -81,8 +81,10 @@ public:
 
     void Chunk(const CprChunkFacts& chunk) override
     {
+        // A "CX" chunk that holds no data makes no page, as a chunk of no
+        // data makes no bank in a standard file.
         const std::int64_t page = ExtendedPageNumber(chunk.id);
-        if (Stopped() || page < 0)
+        if (Stopped() || page < 0 || chunk.present == 0)
             return;
         Use(page);
         Place(page, 0, chunk, 0,
