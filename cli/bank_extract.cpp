@@ -144,6 +144,20 @@ int CheckBankFiles(const ExtractRequest& request, const NamedInput& input, std::
     return kSuccess;
 }
 
+// Checks the bank files, then makes their folder if missing.
+int PrepareBankFiles(const ExtractRequest& request, const NamedInput& input, std::int64_t banks)
+{
+    if (const int status = CheckBankFiles(request, input, banks); status != kSuccess)
+        return status;
+    std::error_code error;
+    std::filesystem::create_directories(PathOfName(request.folder), error);
+    if (error)
+        return Fail(
+            kOutputOpenFailed,
+            WithReason("cannot make output folder " + Quoted(request.folder), error.message()));
+    return kSuccess;
+}
+
 // An extended file's pages, by their "CX" numbers: the pages model says
 // where each page's bytes stand, and they are read from there.
 int ExtractPages(const ExtractRequest& request, NamedInput& input)
@@ -159,14 +173,8 @@ int ExtractPages(const ExtractRequest& request, NamedInput& input)
                                         "extended cartridge holds");
     const std::int64_t count =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(load.banks.size()));
-    if (const int status = CheckBankFiles(request, input, count); status != kSuccess)
+    if (const int status = PrepareBankFiles(request, input, count); status != kSuccess)
         return status;
-    std::error_code error;
-    std::filesystem::create_directories(PathOfName(request.folder), error);
-    if (error)
-        return Fail(
-            kOutputOpenFailed,
-            WithReason("cannot make output folder " + Quoted(request.folder), error.message()));
     std::vector<char> block(CPR_BLOCK_SIZE);
     const BankContents none;
     for (std::int64_t page = 0; page < count; ++page) {
@@ -209,14 +217,8 @@ int ExtractBanks(const ExtractRequest& request)
     if (result != ConversionResult::Done)
         return ReportConversion(result, input.Described(), Endpoint{});
     const std::int64_t banks = CprChunkCount(static_cast<std::int64_t>(length));
-    if (const int status = CheckBankFiles(request, input, banks); status != kSuccess)
+    if (const int status = PrepareBankFiles(request, input, banks); status != kSuccess)
         return status;
-    std::error_code error;
-    std::filesystem::create_directories(PathOfName(request.folder), error);
-    if (error)
-        return Fail(
-            kOutputOpenFailed,
-            WithReason("cannot make output folder " + Quoted(request.folder), error.message()));
 
     BankFilesBuffer bankFiles(request);
     std::ostream output(&bankFiles);

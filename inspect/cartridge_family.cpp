@@ -8,6 +8,11 @@
 
 namespace banksmith {
 
+bool IsExtendedHeader(const CprHeaderFacts& header)
+{
+    return header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" && header.formType == "CXME";
+}
+
 bool IsExtendedFile(std::istream& input)
 {
     char header[CPR_HEADER_SIZE] = {};
@@ -32,9 +37,9 @@ const char* FamilyKey(CartridgeFormat format)
 
 void FamilyFinder::Header(const CprHeaderFacts& header)
 {
-    const bool riff = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF";
-    extended_ = riff && header.formType == "CXME";
-    amsForm_ = riff && header.formType == "AMS!";
+    extended_ = IsExtendedHeader(header);
+    amsForm_ = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
+               header.formType == "AMS!";
 }
 
 void FamilyFinder::Data(const char* bytes, std::size_t size)

@@ -16,6 +16,9 @@ struct CartridgeFamily {
     std::int64_t pagesPerSlot = -1; // an extended file's "NBBK" count; -1 without one
 };
 
+// Whether a whole header says "RIFF" and form type "CXME".
+bool IsExtendedHeader(const CprHeaderFacts& header);
+
 // Whether the file is of form type "CXME"; the input is set back to its start.
 bool IsExtendedFile(std::istream& input);
 

@@ -136,16 +136,11 @@ private:
     CartridgeFormat format_ = CartridgeFormat::Standard;
 };
 
-bool IsExtendedForm(const CprHeaderFacts& header)
-{
-    return header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" && header.formType == "CXME";
-}
-
 void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 {
     if (header.riffId != "RIFF")
         tally.Note(CprWarning::RiffId, "it begins with " + ShownBytes(header.riffId));
-    if (header.formType != "AMS!" && !IsExtendedForm(header))
+    if (header.formType != "AMS!" && !IsExtendedHeader(header))
         tally.Note(CprWarning::FormType, "it is " + ShownBytes(header.formType));
     if (!header.hasRiffSize) {
         tally.Note(CprWarning::RiffSize, "the file ends before the RIFF size");
@@ -318,7 +313,7 @@ public:
     void Header(const CprHeaderFacts& header) override
     {
         headerBytes_ = header.bytes;
-        extended_ = IsExtendedForm(header);
+        extended_ = IsExtendedHeader(header);
         models_ = ModelGroup(MakeReaderModels(extended_));
         CheckHeader(header, tally_);
         family_.Header(header);
