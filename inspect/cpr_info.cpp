@@ -321,6 +321,11 @@ public:
         report_.Header(header);
     }
 
+    void RecordHeader(const char* bytes, std::size_t size) override
+    {
+        models_.RecordHeader(bytes, size);
+    }
+
     void Data(const char* bytes, std::size_t size) override
     {
         models_.Data(bytes, size);

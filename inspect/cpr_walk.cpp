@@ -1,5 +1,7 @@
 #include "cpr_walk.h"
 
+#include <cstring>
+
 #include "cpr_stream.h"
 
 namespace banksmith {
@@ -51,6 +53,11 @@ ConversionResult WalkCpr(std::istream& input, CprVisitor& visitor)
         const ReadStatus recordStatus = reader.ReadRecord(record);
         if (recordStatus == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
+        char header[CPR_CHUNK_HEADER_SIZE];
+        std::memcpy(header, record.id, sizeof record.id);
+        for (int i = 0; i < 4; ++i)
+            header[4 + i] = static_cast<char>(record.length >> (8 * i));
+        visitor.RecordHeader(header, static_cast<std::size_t>(record.headerBytes));
         // A record header cut short declares no data that the file still holds.
         if (recordStatus == ReadStatus::Ended) {
             end = {record.headerBytes, record.offset};

@@ -14,6 +14,13 @@ class CprVisitor {
 public:
     virtual ~CprVisitor() = default;
     virtual void Header(const CprHeaderFacts& header) { (void)header; }
+    // A record header's bytes as the file holds them, 0 to 8, before its
+    // data: with the data, the file byte for byte after its 12-byte header.
+    virtual void RecordHeader(const char* bytes, std::size_t size)
+    {
+        (void)bytes;
+        (void)size;
+    }
     // A chunk's data in pieces of at most one block, before its facts.
     virtual void Data(const char* bytes, std::size_t size)
     {

@@ -277,6 +277,12 @@ void ModelGroup::Header(const CprHeaderFacts& header)
         model->Header(header);
 }
 
+void ModelGroup::RecordHeader(const char* bytes, std::size_t size)
+{
+    for (const auto& model : models_)
+        model->RecordHeader(bytes, size);
+}
+
 void ModelGroup::Data(const char* bytes, std::size_t size)
 {
     for (const auto& model : models_)

@@ -110,6 +110,7 @@ public:
     }
 
     void Header(const CprHeaderFacts& header) override;
+    void RecordHeader(const char* bytes, std::size_t size) override;
     void Data(const char* bytes, std::size_t size) override;
     void Chunk(const CprChunkFacts& chunk) override;
     void End(const CprEndFacts& end) override;
