@@ -74,7 +74,8 @@ public:
             return;
         if (step_ == Step::Data) {
             if (!libretro_) {
-                Refuse(PadPastEnd()
+                Refuse(stepLost_ ? stepLostWhy_
+                       : PadPastEnd()
                            ? OddLengthFact(record_, "reads a pad byte after " +
                                                         ChunkWhere(record_) +
                                                         " past the end of the file")
@@ -85,33 +86,43 @@ public:
             const std::int64_t held = std::max<std::int64_t>(fileEnd_ - readFrom_, 0);
             Run(readBank_, static_cast<std::uint32_t>(held),
                 static_cast<std::uint32_t>(pos_ - readFrom_ - held), kUnknownByte);
-            Depart(PadPastEnd()
-                       ? OddLengthFact(record_, "reads the pad byte after " + ChunkWhere(record_) +
-                                                    " from past the end of the file")
-                       : CutShortFact(record_, "reads on past the end of the file inside " +
-                                                   ChunkWhere(record_) + ", from memory it never set"));
+            if (!stepLost_)
+                Depart(PadPastEnd()
+                           ? OddLengthFact(record_, "reads the pad byte after " +
+                                                        ChunkWhere(record_) +
+                                                        " from past the end of the file")
+                           : CutShortFact(record_, "reads on past the end of the file inside " +
+                                                       ChunkWhere(record_) +
+                                                       ", from memory it never set"));
             ReadDone();
             if (step_ == Step::Done)
                 return;
         }
-        // A chunk header at or past the end of the file.
-        const std::string fact = "it is " + std::to_string(riffSize_) +
-                                 ", the reader's count is at " + std::to_string(offset_) +
-                                 " where the file ends";
-        if (libretro_)
-            Crash(AtHeader(CprWarning::RiffSize, fact,
-                           "takes a chunk header at offset " + std::to_string(pos_) +
-                               " from memory it never set, whose length can take its walk "
-                               "outside its buffer"));
-        else
-            Refuse(AtHeader(CprWarning::RiffSize, fact,
-                            "looks for a chunk past the end of the file (RIFF size " +
-                                std::to_string(riffSize_) + ")"));
+        // A chunk header at or past the end of the file. Out of step, what
+        // took the reader there is the odd length.
+        Departure why = stepLost_ ? stepLostWhy_
+                                  : AtHeader(CprWarning::RiffSize,
+                                             "it is " + std::to_string(riffSize_) +
+                                                 ", the reader's count is at " +
+                                                 std::to_string(offset_) + " where the file ends",
+                                             "");
+        if (libretro_) {
+            why.effect = "takes a chunk header at offset " + std::to_string(pos_) +
+                         " from memory it never set, whose length can take its walk outside "
+                         "its buffer";
+            Crash(why);
+        } else if (!stepLost_) {
+            why.effect = "looks for a chunk past the end of the file (RIFF size " +
+                         std::to_string(riffSize_) + ")";
+            Refuse(why);
+        } else {
+            Refuse(why);
+        }
     }
 
 private:
-    static constexpr std::uint32_t kLibretroImage = 524556;   // 512 KiB and a header's worth
-    static constexpr std::int64_t kLibretroBuffer = 768 * 1024; // the copy of the file
+    static constexpr std::uint32_t kLibretroImage = 524556;        // 512 KiB and a header's worth
+    static constexpr std::int64_t kLibretroBuffer = 768 * 1024;    // the copy of the file
     static constexpr std::int64_t kExcessBuffer = kCartridgeBytes; // Caprice32's scratch buffer
 
     enum class Step { Header, Data, Done };
@@ -142,8 +153,10 @@ private:
         while (!Stopped()) {
             if (step_ == Step::Data) {
                 if (excessFrom_ >= 0 && std::min(end, pos_) - excessFrom_ > kExcessBuffer) {
-                    Crash(LongChunk("reads more than 512 KiB of " + ChunkWhere(record_) +
-                                    " past the bank into its 512 KiB buffer"));
+                    Crash(stepLost_
+                              ? stepLostWhy_
+                              : LongChunk("reads more than 512 KiB of " + ChunkWhere(record_) +
+                                          " past the bank into its 512 KiB buffer"));
                     return;
                 }
                 if (end < pos_)
@@ -155,7 +168,8 @@ private:
             if (step_ != Step::Header || from >= end)
                 return;
             const std::int64_t to = std::min(end, pos_ + CPR_CHUNK_HEADER_SIZE);
-            std::memcpy(header_ + got_, bytes + (from - start), static_cast<std::size_t>(to - from));
+            std::memcpy(header_ + got_, bytes + (from - start),
+                        static_cast<std::size_t>(to - from));
             got_ += static_cast<int>(to - from);
             if (got_ == CPR_CHUNK_HEADER_SIZE)
                 TakeHeader();
@@ -187,8 +201,9 @@ private:
         }
         if (dataAt + kept > BufferEnd()) {
             Crash(AtHeader(CprWarning::ChunkLength, "a chunk reaches past 768 KiB",
-                           "copies " + Where(inStep) + " from past the end of its 768 KiB copy "
-                                                       "of the file"));
+                           "copies " + Where(inStep) +
+                               " from past the end of its 768 KiB copy "
+                               "of the file"));
             return;
         }
         PlaceFile(bank_, 0, dataAt, kept);
@@ -204,13 +219,15 @@ private:
             DepartForLength(size);
         } else if (!stepLost_) {
             stepLost_ = true;
-            Depart({CprWarning::OddLength, -1,
-                    "after an odd length the reader takes a chunk header at offset " +
-                        std::to_string(pos_) + ", where the records have none",
-                    "takes a chunk header at offset " + std::to_string(pos_) +
-                        ", where the records have none, and loads bank " + std::to_string(bank_) +
-                        " from offset " + std::to_string(dataAt),
-                    bank_, kAllBanks});
+            stepLostWhy_ = {CprWarning::OddLength,
+                            -1,
+                            "after an odd length the reader takes a chunk header at offset " +
+                                std::to_string(pos_) + ", where the records have none",
+                            "takes a chunk header at offset " + std::to_string(pos_) +
+                                ", where the records have none, of " + Bytes(size),
+                            bank_,
+                            kAllBanks};
+            Depart(stepLostWhy_);
         }
         pos_ = dataAt + kept;
         nextAt_ = pos_;
@@ -245,9 +262,12 @@ private:
 
     Departure LongChunk(const std::string& effect) const
     {
-        return {CprWarning::ChunkLength, record_.index,
-                ChunkWhere(record_) + " holds " + Bytes(record_.length), effect,
-                BankOf(record_.binOffset), kAllBanks};
+        return {CprWarning::ChunkLength,
+                record_.index,
+                ChunkWhere(record_) + " holds " + Bytes(record_.length),
+                effect,
+                BankOf(record_.binOffset),
+                kAllBanks};
     }
 
     void DepartForLength(std::uint32_t size)
@@ -282,8 +302,9 @@ private:
     std::int64_t excessFrom_ = -1; // Caprice32 reading a long chunk's rest into its buffer
     std::int64_t readBank_ = 0;
     std::int64_t readFrom_ = 0;
-    bool padRead_ = false; // the read ends in the pad byte of the record it began at
-    bool stepLost_ = false;
+    bool padRead_ = false;  // the read ends in the pad byte of the record it began at
+    bool stepLost_ = false; // the reader takes headers where the records have none
+    Departure stepLostWhy_;
     CprChunkFacts record_; // the latest record the walk has met
     std::int64_t records_ = 0;
     std::uint64_t binOffset_ = 0;

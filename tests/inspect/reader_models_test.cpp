@@ -199,6 +199,52 @@ std::vector<ModelCase> Cases()
           {"riff-size", "mame arnold"}},
          {"cut-short"},
          "asks"},
+        // Caprice32 and libretro-cap32 take the first byte of cb01's header
+        // as the pad byte and read its header one byte late: a length of
+        // 0x08000040, the top byte cb01's first data byte. Caprice32's fread
+        // of the bank falls short.
+        {"odd chunk without its pad byte, then a whole chunk",
+         CprFile(ChunkRecord("cb00", 1001, Pattern(1001)) + Block(1, "cb01")),
+         "same differs:0,1 differs:0,1 crashes refuses differs:0,1 differs:0,1 differs:0,1 "
+         "differs:0,1",
+         {{"chunk-length", "by-id by-order mame libretro-cap32 cpcec arnold cpccore"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec"}},
+         {}},
+        // The late header declares 0xC0000040 bytes; Caprice32 reads what
+        // passes the bank into a 512 KiB buffer, and more than that follows.
+        {"odd chunk without its pad byte, then a late header of 3 GB",
+         CprFile(ChunkRecord("cb00", 1001, Pattern(1001)) +
+                 ChunkRecord("cb01", kBlock, "\xC0" + Pattern(kBlock).substr(1)) +
+                 [] {
+                     std::string body;
+                     for (std::size_t k = 2; k < 36; ++k)
+                         body += Block(k, BlockId(k));
+                     return body;
+                 }()),
+         "same differs:" + upTo(35) + " differs:" + upTo(35) +
+             " crashes crashes refuses differs:" + upTo(35) + " differs:" + upTo(35) + " crashes",
+         {{"chunk-length", "by-id by-order mame cpcec arnold"},
+          {"odd-length", "caprice32 cpcec"},
+          {"riff-size", "libretro-cap32"},
+          {"too-many-chunks", "arnold cpccore"}},
+         {},
+         "refuses"},
+        // libretro-cap32's 32-bit count wraps back under the RIFF size, and
+        // its pointer has gone 4 GiB past its buffer.
+        {"last chunk declaring 0xFFFFFFF8 with a bank of data",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb01", 0xFFFFFFF8, Pattern(kBlock))),
+         "same same same crashes refuses crashes same refuses crashes",
+         {{"chunk-length", "mame libretro-cap32 cpccore"},
+          {"cut-short", "caprice32"},
+          {"riff-size", "arnold"}},
+         {"mirror"}},
+        // libretro-cap32 takes the next header from its buffer past the
+        // file, memory it never set: any length, and a walk anywhere.
+        {"RIFF size 100 past the one chunk",
+         WithRiffSize(CprFile(Block(0, "cb00")), 4 + 16392 + 100),
+         "same same same crashes refuses crashes same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         {}},
         {"RIFF size reaching exactly chunk 1",
          WithRiffSize(clean, 16404),
          "same same same crashes differs:1 differs:1 same differs:1 same",
