@@ -9,6 +9,8 @@
 #include <memory>
 #include <streambuf>
 
+#include "file_streams.h"
+
 namespace banksmith::cli {
 
 // Seeks keep what is buffered: measuring a file (to its end and back) and
@@ -43,7 +45,7 @@ private:
     std::int64_t position_ = 0;     // the position, when it is not
 };
 
-class FdOutputBuffer : public std::streambuf {
+class FdOutputBuffer : public LendingOutputBuffer {
 public:
     explicit FdOutputBuffer(int fd);
     // Writes out what is gathered; false if this or any earlier write failed.

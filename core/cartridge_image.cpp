@@ -131,9 +131,9 @@ ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool l
     if (headerStatus == ReadStatus::Failed)
         return ConversionResult::ReadFailed;
 
-    const auto writeData = [&output](const char* data, std::size_t size) {
-        return static_cast<bool>(output.write(data, static_cast<std::streamsize>(size)));
-    };
+    OutputRoom room(output);
+    const auto roomFor = [&room](std::size_t size) { return room.Take(size); };
+    const auto keep = [&room](const char*, std::size_t size) { return room.Put(size); };
     std::uint64_t total = 0;
     for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
         CprRecord record;
@@ -145,7 +145,7 @@ ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool l
             break;
 
         std::uint64_t present = 0;
-        switch (reader.ReadData(record, writeData, present)) {
+        switch (reader.ReadData(record, roomFor, keep, present)) {
         case CprReader::DataStatus::ReadFailed: return ConversionResult::ReadFailed;
         case CprReader::DataStatus::SinkFailed: return ConversionResult::WriteFailed;
         case CprReader::DataStatus::Ended: ended = true; break;

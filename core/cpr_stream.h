@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "cartridge_image.h"
 
@@ -93,7 +94,16 @@ public:
     // Passes the record's data to sink(const char*, std::size_t) -> bool in
     // pieces of at most one block; `present` counts the bytes that were there.
     template <typename Sink>
-    DataStatus ReadData(const CprRecord& record, Sink&& sink, std::uint64_t& present);
+    DataStatus ReadData(const CprRecord& record, Sink&& sink, std::uint64_t& present)
+    {
+        return ReadData(
+            record, [this](std::size_t) { return buffer_; }, std::forward<Sink>(sink), present);
+    }
+
+    // The same, reading each piece where room(std::size_t) -> char* says, for
+    // a sink that takes it from there; no room fails as the sink does.
+    template <typename Room, typename Sink>
+    DataStatus ReadData(const CprRecord& record, Room&& room, Sink&& sink, std::uint64_t& present);
 
 private:
     ReadStatus Read(char* to, std::size_t size, std::size_t& got);
@@ -103,8 +113,8 @@ private:
     std::int64_t offset_ = 0;
 };
 
-template <typename Sink>
-CprReader::DataStatus CprReader::ReadData(const CprRecord& record, Sink&& sink,
+template <typename Room, typename Sink>
+CprReader::DataStatus CprReader::ReadData(const CprRecord& record, Room&& room, Sink&& sink,
                                           std::uint64_t& present)
 {
     const std::size_t block = CPR_BLOCK_SIZE;
@@ -112,12 +122,15 @@ CprReader::DataStatus CprReader::ReadData(const CprRecord& record, Sink&& sink,
     std::uint64_t left = record.length;
     while (left > 0) {
         const std::size_t want = left < block ? static_cast<std::size_t>(left) : block;
+        char* const place = room(want);
+        if (place == nullptr)
+            return DataStatus::SinkFailed;
         std::size_t got = 0;
-        const ReadStatus status = Read(buffer_, want, got);
+        const ReadStatus status = Read(place, want, got);
         if (status == ReadStatus::Failed)
             return DataStatus::ReadFailed;
         present += got;
-        if (got > 0 && !sink(static_cast<const char*>(buffer_), got))
+        if (got > 0 && !sink(static_cast<const char*>(place), got))
             return DataStatus::SinkFailed;
         if (status == ReadStatus::Ended)
             return DataStatus::Ended;

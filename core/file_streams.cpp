@@ -2,6 +2,32 @@
 
 namespace banksmith {
 
+char* LendingOutputBuffer::Lend(std::size_t size)
+{
+    const auto room = [this] { return static_cast<std::size_t>(epptr() - pptr()); };
+    if (room() < size && traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof()))
+        return nullptr;
+    return room() < size ? nullptr : pptr();
+}
+
+OutputRoom::OutputRoom(std::ostream& out)
+    : out_(out), lender_(dynamic_cast<LendingOutputBuffer*>(out.rdbuf()))
+{
+}
+
+char* OutputRoom::Take(std::size_t size)
+{
+    return lender_ != nullptr ? lender_->Lend(size) : own_;
+}
+
+bool OutputRoom::Put(std::size_t size)
+{
+    if (lender_ == nullptr)
+        return static_cast<bool>(out_.write(own_, static_cast<std::streamsize>(size)));
+    lender_->Keep(size);
+    return true;
+}
+
 InputFile::InputFile(const std::string& path) : buffer_(new char[STREAM_BUFFER_SIZE])
 {
     stream_.rdbuf()->pubsetbuf(buffer_.get(), STREAM_BUFFER_SIZE);

@@ -10,9 +10,39 @@
 #include <streambuf>
 #include <string>
 
+#include "cartridge_image.h"
+
 namespace banksmith {
 
 constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{256} * 1024;
+
+// An output buffer that lends the room at its put position, so that a
+// conversion reads each piece of data straight into it rather than into a
+// block of its own first: one copy of every byte fewer.
+class LendingOutputBuffer : public std::streambuf {
+public:
+    // Room for `size` bytes (at most half the buffer), what is gathered
+    // written out first if there is less; nullptr once a write has failed.
+    char* Lend(std::size_t size);
+    // The first `size` bytes of the room lent last are output now.
+    void Keep(std::size_t size) { pbump(static_cast<int>(size)); }
+};
+
+// Where a conversion reads each piece of data to be written: the room the
+// output's buffer lends, or else a block of its own that is then written.
+class OutputRoom {
+public:
+    explicit OutputRoom(std::ostream& out);
+    // Room for `size` bytes, at most a block; nullptr if the output failed.
+    char* Take(std::size_t size);
+    // The first `size` bytes taken are output; false if the output failed.
+    bool Put(std::size_t size);
+
+private:
+    std::ostream& out_;
+    LendingOutputBuffer* lender_;
+    char own_[CPR_BLOCK_SIZE];
+};
 
 class InputFile {
 public:
@@ -27,7 +57,7 @@ private:
 
 // A file buffer hands writes of a kilobyte or more straight to the system,
 // one call per chunk; this one gathers everything into its own buffer first.
-class GatheringFileBuffer : public std::streambuf {
+class GatheringFileBuffer : public LendingOutputBuffer {
 public:
     GatheringFileBuffer();
     ~GatheringFileBuffer() override;
