@@ -64,10 +64,32 @@ public:
         Take(chunk);
     }
 
-    void End(const CprEndFacts&) override
+    void RecordHeader(const char* bytes, std::size_t size) override
+    {
+        lastHeader_.assign(bytes, size);
+    }
+
+    void End(const CprEndFacts& end) override
     {
         if (Stopped())
             return;
+        // A file that ends inside the header of a chunk Arnold looks for:
+        // it finds the id and reads the length from past the end of its copy
+        // of the file, where nothing says it refuses.
+        const std::string id = lastHeader_.substr(0, 4);
+        if (end.trailingBytes >= 4 && IsBlockId(id) && BlockIdNumber(id) < kCartridgeBanks &&
+            !Loaded(BlockIdNumber(id)) &&
+            (end.trailingOffset == CPR_HEADER_SIZE ||
+             static_cast<std::uint64_t>(end.trailingOffset) < riffSize_)) {
+            Crash({CprWarning::CutShort, -1,
+                   "the file ends inside the header of " + ShownBytes(id) + " at offset " +
+                       std::to_string(end.trailingOffset),
+                   "reads the length of " + ShownBytes(id) + " at offset " +
+                       std::to_string(end.trailingOffset) +
+                       " from past the end of its copy of the file, then copies that many bytes",
+                   0, kAllBanks});
+            return;
+        }
         if (!FormIs(form_, true))
             Refuse(AtHeader(CprWarning::FormType, "the form type is " + ShownBytes(form_),
                             "the form type is " + ShownBytes(form_) + ", not \"AMS!\""));
@@ -84,7 +106,13 @@ public:
     }
 
 private:
+    bool Loaded(std::int64_t bank) const
+    {
+        return bank < static_cast<std::int64_t>(load_.banks.size()) && load_.banks[bank];
+    }
+
     std::int64_t fileLength_ = -1;
+    std::string lastHeader_; // the bytes of the last record header, whole or cut short
     void Take(const CprChunkFacts& chunk)
     {
         if (!IsBlockId(chunk.id) || BlockIdNumber(chunk.id) >= kCartridgeBanks) {

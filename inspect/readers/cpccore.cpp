@@ -29,6 +29,9 @@ int AtoiOfTwo(char first, char second)
 // bank and copies the declared length unchecked. What it does not write
 // keeps what an earlier cartridge left.
 class CpcCoreModel : public BlockModel {
+    // The 32 flags that follow the banks in its cartridge's memory.
+    static constexpr std::int64_t kFlagBytes = 32;
+
 public:
     const char* Id() const override { return "cpccore"; }
 
@@ -36,25 +39,52 @@ public:
     {
         load_.fill = kUnknownByte;
         fileLength_ = header.fileLength;
+        at_ = static_cast<std::int64_t>(header.bytes);
         // The form type sends a "CXME" file to its loader of extended files.
         extended_ = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
                     header.formType == "CXME";
         if (extended_)
             return;
+        load_.addressableBanks = kCartridgeBanks;
         if (const auto refusal = HeaderRefusal(header, false))
             Refuse(*refusal);
+    }
+
+    void RecordHeader(const char* bytes, std::size_t size) override
+    {
+        // It passes over the header of a leading "fmt " but not its data,
+        // and takes chunk headers from there on, wherever the records are.
+        if (!extended_ && !Stopped() && chunksSeen_ == 0 && size == CPR_CHUNK_HEADER_SIZE &&
+            std::string(bytes, 4) == "fmt " && fileLength_ > at_ + CPR_CHUNK_HEADER_SIZE &&
+            (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0) {
+            std::uint32_t length = 0;
+            for (int i = 0; i < 4; ++i)
+                length |= std::uint32_t{static_cast<unsigned char>(bytes[4 + i])} << (8 * i);
+            Depart({CprWarning::ForeignChunk, 0,
+                    "chunk 0 at offset 12 (\"fmt \") holds " + Bytes(length),
+                    "passes over the header of chunk 0 at offset 12 (\"fmt \") alone, and takes "
+                    "chunk headers from offset 20 on",
+                    0, kAllBanks});
+            pos_ = at_ + CPR_CHUNK_HEADER_SIZE;
+            walking_ = ownWalk_ = true;
+            Feed(bytes, size);
+            Next();
+            return;
+        }
+        Feed(bytes, size);
     }
 
     void Data(const char* bytes, std::size_t size) override
     {
         for (std::size_t i = 0; i < size && chunksSeen_ == 0 && firstBytes_ < 2; ++i)
             pagesPerSlot_ = pagesPerSlot_ * 256 + static_cast<unsigned char>(bytes[i]), ++firstBytes_;
+        Feed(bytes, size);
     }
 
     void Chunk(const CprChunkFacts& chunk) override
     {
         ++chunksSeen_;
-        if (Stopped())
+        if (Stopped() || ownWalk_)
             return;
         // Its loop wants more than a record header's worth of the file left.
         if (fileLength_ >= 0 && chunk.offset + CPR_CHUNK_HEADER_SIZE >= fileLength_)
@@ -90,6 +120,57 @@ public:
     }
 
 private:
+    // The file's bytes from offset at_, in order; while it walks on its own,
+    // each chunk header where it takes it.
+    void Feed(const char* bytes, std::size_t size)
+    {
+        const std::int64_t start = at_;
+        at_ += static_cast<std::int64_t>(size);
+        while (walking_ && !Stopped() && pos_ + got_ < at_) {
+            const std::int64_t from = pos_ + got_;
+            const std::int64_t to = std::min(at_, pos_ + CPR_CHUNK_HEADER_SIZE);
+            std::copy(bytes + (from - start), bytes + (to - start), header_ + got_);
+            got_ += static_cast<int>(to - from);
+            if (got_ == CPR_CHUNK_HEADER_SIZE)
+                TakeHeader();
+        }
+    }
+
+    // Its loop goes on while more than a header's worth of the file is left.
+    void Next()
+    {
+        got_ = 0;
+        if (pos_ + CPR_CHUNK_HEADER_SIZE >= fileLength_)
+            walking_ = false;
+    }
+
+    void TakeHeader()
+    {
+        // Chunks as it counts them, the "fmt " its chunk 0.
+        CprChunkFacts chunk;
+        chunk.index = ++walked_;
+        chunk.offset = pos_;
+        chunk.id.assign(header_, 4);
+        for (int i = 0; i < 4; ++i)
+            chunk.length |= std::uint32_t{static_cast<unsigned char>(header_[4 + i])} << (8 * i);
+        const std::int64_t dataAt = pos_ + CPR_CHUNK_HEADER_SIZE;
+        chunk.present = static_cast<std::uint64_t>(
+            std::clamp<std::int64_t>(fileLength_ - dataAt, 0, chunk.length));
+        const std::string where = "the chunk header it takes at offset " + std::to_string(pos_);
+        if (chunk.id.compare(0, 2, "cb") != 0) {
+            Refuse({CprWarning::ForeignChunk, -1, where + " is not \"cb..\"",
+                    "stops at " + where + ", whose id is not \"cb..\"", 0, kAllBanks});
+            return;
+        }
+        const int bank = AtoiOfTwo(chunk.id[2], chunk.id[3]);
+        chunk.cbIndex = bank; // its own place: no other order to be out of
+        Take(chunk, bank);
+        if (Stopped())
+            return;
+        pos_ = dataAt + Signed(chunk.length);
+        Next();
+    }
+
     void Take(const CprChunkFacts& chunk, int bank)
     {
         const std::int32_t length = Signed(chunk.length);
@@ -104,7 +185,7 @@ private:
                  where + " names bank " + std::to_string(bank),
                  "writes " + where + " to bank " + std::to_string(bank) + ", outside its 32 banks",
                  0, kAllBanks});
-        } else if (length < 0 || bank * kBank + length > kCartridgeBytes) {
+        } else if (length < 0 || bank * kBank + length > kCartridgeBytes + kFlagBytes) {
             Crash({CprWarning::ChunkLength, chunk.index, where + " declares " + Bytes(chunk.length),
                    "copies " + where + " past the end of its 512 KiB of banks", 0, kAllBanks});
         } else if (chunk.present < chunk.length) {
@@ -118,8 +199,10 @@ private:
     void Copy(const CprChunkFacts& chunk, std::int64_t bank)
     {
         Run(bank, 0, 4096, 0);
-        // A long chunk runs on into the banks after it.
-        for (std::uint64_t done = 0; done < chunk.present; done += kBank)
+        // A long chunk runs on into the banks after it; past bank 31, into
+        // the flags that say which banks a cartridge has.
+        for (std::uint64_t done = 0; done < chunk.present && bank + BankOf(done) < kCartridgeBanks;
+             done += kBank)
             Place(bank + BankOf(done), 0, chunk, done,
                   static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, chunk.present - done)));
         Use(bank);
@@ -196,6 +279,13 @@ private:
 
     std::int64_t fileLength_ = -1;
     bool extended_ = false;
+    std::int64_t at_ = 0;  // where the walk's next byte lies
+    bool ownWalk_ = false; // it takes chunk headers where it finds them, not the records'
+    bool walking_ = false; // and has not left its loop
+    std::int64_t pos_ = 0; // where it takes the next one
+    char header_[CPR_CHUNK_HEADER_SIZE] = {};
+    int got_ = 0;
+    std::int64_t walked_ = 0;
     std::int64_t chunksSeen_ = 0;
     int firstBytes_ = 0; // of the first chunk's data: an NBBK's count
     std::int64_t pagesPerSlot_ = 0;

@@ -245,6 +245,34 @@ std::vector<ModelCase> Cases()
          "same same same crashes refuses crashes same refuses same",
          {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
          {}},
+        // CPCCore passes over a leading "fmt " header but not its data, and
+        // here the data it declares is not there: it loads cb00.
+        {"fmt declaring 1001 bytes it does not hold, then cb00",
+         CprFile(ChunkRecord("fmt ", 1001, "") + Block(0, "cb00")),
+         "same differs:0 differs:0,1 crashes refuses differs:0,1 differs:0 refuses differs:0",
+         {{"chunk-length", "by-order mame libretro-cap32"},
+          {"cut-short", "by-order"},
+          {"foreign-chunk", "by-id cpcec cpccore"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec"},
+          {"riff-size", "arnold"}},
+         {},
+         "asks, by order only"},
+        // CPCCore copies the byte past bank 31 into the flags that follow
+        // its banks, inside its own memory.
+        {"cb31 of 16385 bytes",
+         CprFile(Blocks(31) + ChunkRecord("cb31", kBlock + 1, Pattern(kBlock + 1)) +
+                 std::string(1, '\0')),
+         "same differs:32 differs:32 crashes same same differs:31 refuses same",
+         {{"chunk-length", "by-id by-order mame cpcec arnold"}},
+         {"mirror", "odd-length", "trailing-bytes"}},
+        // Arnold finds "cb00" and reads its length from past the end of its
+        // copy of the file; it refuses only if that happens to be too long.
+        {"header of cb00 cut after its id",
+         CprFile("cb00"),
+         "same same same crashes same same same crashes same",
+         {{"cut-short", "arnold"}, {"riff-size", "mame"}},
+         {"no-chunks", "trailing-bytes"},
+         "refuses"},
         {"RIFF size reaching exactly chunk 1",
          WithRiffSize(clean, 16404),
          "same same same crashes differs:1 differs:1 same differs:1 same",
