@@ -25,40 +25,47 @@ public:
             Refuse(RiffSizeFact(header, "takes a RIFF size of 1 to 2147483647 only"));
             return;
         }
-        if (const auto refusal = HeaderRefusal(header, false))
+        if (const auto refusal = HeaderRefusal(header, false)) {
             Refuse(*refusal);
+            return;
+        }
+        at_ = pos_ = CPR_HEADER_SIZE;
+        walking_ = true;
     }
 
+    void RecordHeader(const char* bytes, std::size_t size) override
+    {
+        record_ = at_;
+        Feed(bytes, size);
+    }
+
+    void Data(const char* bytes, std::size_t size) override { Feed(bytes, size); }
+
+    // What the reader did with a chunk header it took where a record
+    // begins, told with the record's facts.
     void Chunk(const CprChunkFacts& chunk) override
     {
         imageBytes_ = chunk.binOffset + chunk.present;
-        if (Stopped() || ended_)
+        if (Stopped() || chunk.offset != took_.offset)
             return;
-        if (outOfStep_) {
-            LoseStep(bank_, *outOfStep_);
-            return;
-        }
-        if (chunk.id == std::string(4, '\0') || Signed(chunk.length) < 0) {
-            ended_ = true;
+        switch (took_.action) {
+        case Action::Stop:
             Depart({chunk.id == std::string(4, '\0') ? CprWarning::ForeignChunk
                                                      : CprWarning::ChunkLength,
                     chunk.index, ChunkWhere(chunk) + " declares " + Bytes(chunk.length),
                     "stops reading at " + ChunkWhere(chunk), BankOf(chunk.binOffset), kAllBanks});
             return;
-        }
-        if (chunk.id == CprChunkId(bank_) && chunk.length == kBank && bank_ < kCartridgeBanks) {
-            loadedBytes_ += std::min<std::uint64_t>(chunk.present, kBank);
-            PutBlock(chunk, bank_++);
-            return;
+        case Action::Load: PutBlock(chunk, took_.bank); return;
+        case Action::Skip: break;
         }
         // Once a "cb" chunk breaks the sequence, the ones after it are out
         // of it too: the first answers for them.
-        const CprWarning reason = SkipReason(chunk);
+        const CprWarning reason = SkipReason(chunk, took_.bank);
         if (chunk.present > 0 && !(broken_ && reason == CprWarning::IdOrder))
             Depart(PassedOver(chunk, reason,
-                              "it is not " + ShownBytes(CprChunkId(bank_)) + " of 16384 bytes"));
+                              "it is not " + ShownBytes(CprChunkId(took_.bank)) + " of 16384 bytes"));
         broken_ = broken_ || IsBlockId(chunk.id);
-        if (chunk.length % 2 != 0)
+        if (chunk.length % 2 != 0 && !outOfStep_)
             outOfStep_ = OddLengthFact(chunk, "skips a pad byte after " + ChunkWhere(chunk) +
                                                   " and reads on one byte late");
     }
@@ -70,6 +77,14 @@ public:
     {
         if (Stopped())
             return;
+        // The last chunk it read may end with the file.
+        if (loading_ >= 0) {
+            const std::int64_t read = std::clamp<std::int64_t>(at_ - loadFrom_, 0, kBank);
+            loadedBytes_ = static_cast<std::uint64_t>(loading_ * kBank + read);
+            if (read < kBank && took_.offset < 0 && took_.action == Action::Load)
+                Run(loading_, static_cast<std::uint32_t>(read),
+                    static_cast<std::uint32_t>(kBank - read), 0xFF);
+        }
         const std::int64_t loaded = BankOf(loadedBytes_ + kBank - 1);
         std::int64_t span = 1;
         while (span < loaded)
@@ -90,21 +105,102 @@ public:
     }
 
 private:
-    CprWarning SkipReason(const CprChunkFacts& chunk) const
+    enum class Action { Load, Skip, Stop };
+
+    // The file's bytes from offset at_, in order: it reads them forward
+    // with fread and fseek, each chunk header where its walk takes it.
+    void Feed(const char* bytes, std::size_t size)
+    {
+        const std::int64_t start = at_;
+        at_ += static_cast<std::int64_t>(size);
+        while (walking_ && !Stopped() && pos_ + got_ < at_) {
+            const std::int64_t from = pos_ + got_;
+            const std::int64_t to = std::min(at_, pos_ + CPR_CHUNK_HEADER_SIZE);
+            std::copy(bytes + (from - start), bytes + (to - start), header_ + got_);
+            got_ += static_cast<int>(to - from);
+            if (got_ == CPR_CHUNK_HEADER_SIZE)
+                TakeHeader();
+        }
+    }
+
+    void TakeHeader()
+    {
+        got_ = 0;
+        const std::string id(header_, 4);
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= std::uint32_t{static_cast<unsigned char>(header_[4 + i])} << (8 * i);
+        const bool inStep = pos_ == record_;
+        took_ = {inStep ? pos_ : -1, Action::Skip, bank_};
+        // Out of step with the records, what it reads shows from here on.
+        if (!inStep && outOfStep_ && !toldStep_) {
+            toldStep_ = true;
+            Departure late = *outOfStep_;
+            late.firstBank = std::min(late.firstBank, bank_);
+            Depart(late);
+        }
+        const std::int64_t dataAt = pos_ + CPR_CHUNK_HEADER_SIZE;
+        // An id of four zero bytes, or a length it reads as negative, ends its loop.
+        if (id == std::string(4, '\0') || Signed(length) < 0) {
+            took_.action = Action::Stop;
+            walking_ = false;
+            return;
+        }
+        if (id == CprChunkId(bank_) && length == kBank && bank_ < kCartridgeBanks) {
+            took_.action = Action::Load;
+            // A chunk read where the records have none is placed here; one
+            // the records hold, with its facts.
+            if (!inStep) {
+                PlaceFile(bank_, 0, dataAt, kBank);
+                Use(bank_);
+            }
+            loading_ = bank_++;
+            loadFrom_ = dataAt;
+            pos_ = dataAt + kBank;
+            return;
+        }
+        if (length == 0x7FFFFFFF) {
+            // The pad byte added in an int overflows it.
+            Crash({CprWarning::ChunkLength, -1,
+                   "the chunk header at offset " + std::to_string(pos_) + " declares " +
+                       Bytes(length),
+                   "adds the pad byte to a length of 2147483647 in an int, which overflows", 0,
+                   kAllBanks});
+            return;
+        }
+        pos_ = dataAt + length + (length & 1);
+    }
+
+    CprWarning SkipReason(const CprChunkFacts& chunk, std::int64_t bank) const
     {
         if (!IsBlockId(chunk.id))
             return CprWarning::ForeignChunk;
         if (chunk.length != kBank)
             return CprWarning::ChunkLength;
-        return bank_ >= kCartridgeBanks ? CprWarning::TooManyChunks : CprWarning::IdOrder;
+        return bank >= kCartridgeBanks ? CprWarning::TooManyChunks : CprWarning::IdOrder;
     }
 
+    struct Took {
+        std::int64_t offset = -1; // of the record whose header it took
+        Action action = Action::Skip;
+        std::int64_t bank = 0;
+    };
+
+    std::int64_t at_ = 0;      // where the walk's next byte lies
+    std::int64_t pos_ = 0;     // where it reads next
+    std::int64_t record_ = -1; // where the latest record begins
+    bool walking_ = false;
+    char header_[CPR_CHUNK_HEADER_SIZE] = {};
+    int got_ = 0;
+    Took took_;
+    std::int64_t loading_ = -1; // the bank of the last chunk it read
+    std::int64_t loadFrom_ = 0;
     std::int64_t bank_ = 0;
     std::uint64_t loadedBytes_ = 0; // read into its cartridge memory
     std::uint64_t imageBytes_ = 0;  // cpr2bin's image so far
-    bool ended_ = false;
     bool broken_ = false;
-    std::optional<Departure> outOfStep_;
+    std::optional<Departure> outOfStep_; // the first odd length it skips with a pad byte
+    bool toldStep_ = false;
 };
 
 } // namespace
