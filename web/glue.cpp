@@ -87,9 +87,11 @@ protected:
         return seekoff(off_type(position), std::ios_base::beg, which);
     }
 
-private:
+public:
+    // How far the core has read: the end of what it took, not of the piece.
     off_type Position() const { return start_ + (gptr() - eback()); }
 
+private:
     off_type size_;
     off_type start_ = 0; // of the bytes in the buffer
     std::vector<char> buffer_;
@@ -159,6 +161,10 @@ banksmith::CartridgeFormat FormatOf(int format)
 
 extern "C" {
 
+namespace {
+double convertedEnd = 0;
+}
+
 // Converts the input of `size` bytes, BIN to CPR or CPR to BIN; returns the
 // core's outcome. What was written before a failure has been handed over.
 EMSCRIPTEN_KEEPALIVE int banksmith_convert(int toCpr, double size, int limitTo128k)
@@ -168,7 +174,15 @@ EMSCRIPTEN_KEEPALIVE int banksmith_convert(int toCpr, double size, int limitTo12
     const ConversionResult result =
         toCpr ? banksmith::ConvertBinToCpr(in.stream, out.stream, limitTo128k != 0)
               : banksmith::ConvertCprToBin(in.stream, out.stream, limitTo128k != 0);
+    convertedEnd = static_cast<double>(in.buffer.Position());
     return static_cast<int>(result);
+}
+
+// Where the last conversion stopped reading its input: under the 128k
+// limit, the end of the chunk it stopped after.
+EMSCRIPTEN_KEEPALIVE double banksmith_converted_end()
+{
+    return convertedEnd;
 }
 
 // The object that `info --json` prints for the CPR input, with no file name,

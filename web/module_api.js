@@ -115,7 +115,11 @@ const headerBytes = 12; // what the core looks at to tell a CPR from a BIN
 function coreConvert(m, toCpr, source, limit128k, sink) {
   const code = withIo(m, source, sink, () => m._banksmith_convert(toCpr ? 1 : 0, source.size, limit128k ? 1 : 0));
   const message = m._banksmith_outcome_message(code, toCpr ? 1 : 0);
-  return { outcome: m.UTF8ToString(m._banksmith_outcome_name(code)), message: message ? m.UTF8ToString(message) : null };
+  return {
+    outcome: m.UTF8ToString(m._banksmith_outcome_name(code)),
+    message: message ? m.UTF8ToString(message) : null,
+    read: m._banksmith_converted_end(), // how much of the input it took
+  };
 }
 
 // `verdictsOnly`: the readers' verdicts and the warnings, without hashing the image.

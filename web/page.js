@@ -4,7 +4,10 @@
 // in a Worker made from the module's code inside the page, so the page keeps
 // painting while a large file converts, and Cancel ends the worker.
 const maxInputBytes = 512 * 1024 * 1024;
-const shownChunks = 1000;
+// A report's chunk table lists the first chunks only, enough for any
+// cartridge of cb00 to cb95: a thousand rows hold the page for half a second
+// as they are laid out.
+const shownChunks = 128;
 const progressDelay = 300; // ms of work before the progress bar shows
 
 const byId = (id) => document.getElementById(id);
@@ -368,7 +371,12 @@ function reportDetails(facts, name, result, limit128k, open) {
   const parts = [
     element("summary", {}, `Full report: ${name}, the CPR ${read ? "read" : "written"}`),
   ];
-  if (read && limit128k && facts.bin_size > result.output.size) {
+  if (result.reportedBytes !== null) {
+    parts.push(element("p", { className: "scope" },
+      `This report describes only the first ${decimal(result.reportedBytes)} bytes of ${name}: the header and the ` +
+      `${decimal(facts.chunk_count)} chunks that the 128k limit reads, taken as a file of their own (the RIFF size shown counts ` +
+      `only them). The ${decimal(result.unreadBytes)} bytes after them were not read. The BIN's CRC-32 and SHA-1 are of the download.`));
+  } else if (read && limit128k && facts.bin_size > result.output.size) {
     parts.push(element("p", { className: "scope" },
       `This report describes the whole of ${name}, whose image is ${decimal(facts.bin_size)} bytes; ` +
       `the download is its first ${decimal(result.output.size)} bytes (the 128k limit). The BIN's CRC-32 and SHA-1 are of the download.`));
@@ -447,7 +455,7 @@ function chunkTable(facts) {
     return row("td", cells);
   });
   if (facts.chunk_count > rows.length) {
-    const more = `… and ${decimal(facts.chunk_count - rows.length)} more chunks`;
+    const more = `… and ${decimal(facts.chunk_count - rows.length)} more chunks (\u201cbanksmith-cli info\u201d lists them all)`;
     rows.push(element("tr", {}, element("td", { className: "text", colSpan: headings.length }, more)));
   }
   return table("Chunks", "chunks", headings, rows);

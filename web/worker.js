@@ -15,37 +15,30 @@ function fileSource(blob, phase) {
   return {
     size: blob.size,
     read(position, into) {
-      const piece = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, position + into.length)));
-      into.set(piece);
+      const buffer = reader.readAsArrayBuffer(blob.slice(position, position + into.length));
+      const length = buffer.byteLength;
+      into.set(new Uint8Array(buffer));
       const now = performance.now();
       if (phase && now - reported >= progressEvery) {
         reported = now;
-        postMessage({ type: "progress", phase, done: position + piece.length, total: blob.size });
+        postMessage({ type: "progress", phase, done: position + length, total: blob.size });
       }
-      return piece.length;
+      return length;
     },
   };
 }
 
-// The core's output gathered into a Blob: a part of its own for every
-// 16 MiB, so that the worker holds no more than that, and one Blob of the
-// parts at the end, which shares their bytes.
+// The core's output gathered into a Blob, a part per piece made straight
+// from the core's memory: the Blob copies the bytes, so the worker keeps no
+// copy of its own, and the parts share their bytes with the whole.
 function blobSink() {
   const parts = [];
-  let pieces = [];
-  let held = 0;
   return {
     add(view) {
-      pieces.push(view.slice());
-      held += view.length;
-      if (held >= 16 << 20) {
-        parts.push(new Blob(pieces));
-        pieces = [];
-        held = 0;
-      }
+      parts.push(new Blob([view]));
     },
     blob() {
-      return new Blob([...parts, ...pieces], { type: "application/octet-stream" });
+      return new Blob(parts, { type: "application/octet-stream" });
     },
   };
 }
@@ -67,21 +60,47 @@ function convertJob(m, { file, direction, limit128k, force }) {
   if (!force && direction === "bin2cpr" && isCpr) return { kind: "is-cpr", firstBytes: Array.from(first) };
 
   const toCpr = direction === "bin2cpr";
-  const result = { kind: "converted", direction, guessed, isCpr, report: null, hashes: null };
-  // The CPR read is judged before it is converted, so that the verdict
-  // comes with the download.
-  if (!toCpr) result.report = coreInfo(m, fileSource(file, "checking"));
+  const result = { kind: "converted", direction, guessed, isCpr, report: null, hashes: null, reportedBytes: null };
   const sink = blobSink();
   Object.assign(result, coreConvert(m, toCpr, fileSource(file, "converting"), limit128k, sink));
   result.output = sink.blob();
-  if (toCpr && result.outcome === "Done") result.report = coreInfo(m, fileSource(result.output, "checking the CPR written"));
-  // The BIN's hashes, of the file downloaded: info's are of the whole image,
-  // which is that file unless the 128k limit cut it.
+  if (toCpr) {
+    if (result.outcome === "Done") result.report = coreInfo(m, fileSource(result.output, "checking the CPR written"));
+    return result;
+  }
+  // Under the 128k limit the conversion stops after a chunk: only the CPR
+  // up to there is read again and judged, as a file of its own.
+  if (limit128k && result.read < file.size) {
+    result.reportedBytes = result.read;
+    result.unreadBytes = file.size - result.read;
+    result.report = coreInfo(m, cutSource(file, result.read, isCpr));
+  } else {
+    result.report = coreInfo(m, fileSource(file, "checking"));
+  }
+  // The BIN's hashes, of the file downloaded: info's are of the image it
+  // reads, which the 128k limit may cut.
   const { report } = result;
-  if (toCpr || result.outcome !== "Done") return result;
+  if (result.outcome !== "Done") return result;
   if (limit128k || !report.sha1) result.hashes = coreHash(m, fileSource(result.output, null));
   else result.hashes = { size: report.bin_size, crc32: report.crc32, sha1: report.sha1 };
   return result;
+}
+
+// The first `end` bytes of a CPR, its RIFF size made to count only them, so
+// that info takes them for the whole file rather than one cut short.
+function cutSource(file, end, isCpr) {
+  const source = fileSource(file.slice(0, end), "checking");
+  if (!isCpr || end < 8) return source;
+  return {
+    size: end,
+    read(position, into) {
+      const length = source.read(position, into);
+      for (let at = Math.max(position, 4); at < Math.min(position + length, 8); at++) {
+        into[at - position] = ((end - 8) >>> (8 * (at - 4))) & 0xff;
+      }
+      return length;
+    },
+  };
 }
 
 function fixJob(m, { file, reading, format }) {

@@ -134,11 +134,26 @@ describe("conversions as the CLI does them", () => {
     }
   }
 
-  test("under the limit the report says it describes more than the download", async () => {
-    await setLimit(true);
-    await choose("#cpr-to-bin", [file("big.cpr", tenChunksOf16385)]);
-    assert.match(await results().first().textContent(), /describes the whole of big\.cpr.*the download is its first 131,080 bytes/);
-  });
+  // Under the limit only the chunks the download comes from are read and
+  // judged, as the CPR of those chunks alone: a fault in the chunks after
+  // them does not reach the report.
+  const limited = [
+    ["ten chunks of 16385", tenChunksOf16385, cprOfBlocks(8, 16385)],
+    ["twelve blocks, the last cut short", cprOfBlocks(12).subarray(0, -20), cprOfBlocks(8)],
+  ];
+  for (const [name, bytes, read] of limited) {
+    test(`under the limit the report covers only what the download comes from: ${name}`, async () => {
+      await setLimit(true);
+      await choose("#cpr-to-bin", [file("big.cpr", bytes)]);
+      const line = results().first();
+      const count = (n) => n.toLocaleString("en-US");
+      assert.match(await line.locator(".scope").textContent(),
+        new RegExp(`only the first ${count(read.length)} bytes of big\\.cpr: the header and the 8 chunks .* The ${count(bytes.length - read.length)} bytes after them were not read`));
+      const expected = cliInfo(read);
+      assert.equal(await line.getAttribute("data-kind"), expected.warnings.length === 0 ? "done" : "warning");
+      assert.match(await line.locator(".report").textContent(), new RegExp(`Warnings \\(${expected.warnings.length}\\)`));
+    });
+  }
 
   test("the box counts as it stands at the click, and changing it redoes the conversion", async () => {
     await setLimit(false);
