@@ -273,6 +273,25 @@ std::vector<ModelCase> Cases()
          {{"cut-short", "arnold"}, {"riff-size", "mame"}},
          {"no-chunks", "trailing-bytes"},
          "refuses"},
+        // CPCEC skips the odd chunk and its pad byte, and loads cb00 where
+        // cpr2bin, one byte behind, finds no such header.
+        {"odd foreign chunk and its pad byte, then cb00",
+         CprFile(ChunkRecord("abcd", 101, Pattern(101)) + std::string(1, '\0') +
+                 Block(0, "cb00")),
+         "same differs:0,1 differs:0,1 crashes differs:0,1 differs:0,1 differs:0,1 refuses "
+         "refuses",
+         {{"chunk-length", "by-order caprice32 libretro-cap32"},
+          {"foreign-chunk", "by-id cpcec cpccore"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec"},
+          {"riff-size", "mame arnold"}},
+         {"cut-short"},
+         "asks, by order only"},
+        // CPCEC adds the pad byte to the length in an int.
+        {"a length of 2147483647 after the bank",
+         CprFile(Block(0, "cb00") + ChunkRecord("junk", 0x7FFFFFFF, "")),
+         "same same same crashes same same crashes same same",
+         {{"chunk-length", "mame cpcec"}},
+         {"cut-short", "foreign-chunk", "odd-length"}},
         {"RIFF size reaching exactly chunk 1",
          WithRiffSize(clean, 16404),
          "same same same crashes differs:1 differs:1 same differs:1 same",
