@@ -1,6 +1,7 @@
 #include "peer_readers.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model_kit.h"
 
@@ -46,6 +47,7 @@ public:
     void Chunk(const CprChunkFacts& chunk) override
     {
         sawChunk_ = true;
+        imageBytes_ = chunk.binOffset + chunk.present;
         if (Stopped())
             return;
         const std::uint64_t at = static_cast<std::uint64_t>(chunk.offset);
@@ -103,9 +105,35 @@ public:
                                      : "")));
         else if (tooLong_)
             Refuse(*tooLong_);
+        else
+            Mirror();
     }
 
 private:
+    // Its pages from the power of two banks that holds the highest one
+    // loaded up to 31, where no chunk went, repeat its blocks: the block
+    // loaded k-th, in bank order, in each page numbered k modulo that span.
+    // Only the banks cpr2bin gives are compared there.
+    void Mirror()
+    {
+        std::vector<std::int64_t> order;
+        for (std::int64_t bank = 0; bank < kCartridgeBanks; ++bank)
+            if (Loaded(bank))
+                order.push_back(bank);
+        std::int64_t span = 1;
+        while (span < order.back() + 1)
+            span <<= 1;
+        const std::int64_t shown = std::min(kCartridgeBanks, BankOf(imageBytes_ + kBank - 1));
+        for (std::int64_t bank = span; bank < shown; ++bank) {
+            const std::size_t block = static_cast<std::size_t>(bank & (span - 1));
+            if (Loaded(bank) || block >= order.size())
+                continue;
+            const BankContents repeated = *load_.banks[static_cast<std::size_t>(order[block])];
+            Use(bank);
+            load_.banks[static_cast<std::size_t>(bank)] = repeated;
+        }
+    }
+
     bool Loaded(std::int64_t bank) const
     {
         return bank < static_cast<std::int64_t>(load_.banks.size()) && load_.banks[bank];
@@ -137,6 +165,13 @@ private:
                                  ChunkWhere(chunk) + " is longer than a bank",
                                  0,
                                  kAllBanks};
+        // It copies up to a bank of what the length declares, whatever the
+        // file holds: only the RIFF size checks keep that inside its copy.
+        if (std::min<std::uint64_t>(chunk.length, kBank) > chunk.present) {
+            Crash(CutShortFact(chunk, "copies " + ChunkWhere(chunk) +
+                                          " from past the end of its copy of the file"));
+            return;
+        }
         if (const auto misplaced = OutOfOrder(chunk, bank))
             Depart(*misplaced);
         PutBlock(chunk, bank);
@@ -144,6 +179,7 @@ private:
 
     std::string form_;
     std::uint64_t riffSize_ = 0;
+    std::uint64_t imageBytes_ = 0; // cpr2bin's image so far
     bool sawChunk_ = false;
     std::optional<Departure> tooLong_;
 };

@@ -292,6 +292,13 @@ std::vector<ModelCase> Cases()
          "same same same crashes same same crashes same same",
          {{"chunk-length", "mame cpcec"}},
          {"cut-short", "foreign-chunk", "odd-length"}},
+        // Arnold looks at the first chunk whatever the RIFF size, and copies
+        // a bank's worth of it from a file that holds less.
+        {"RIFF size 0 and cb00 cut short",
+         WithRiffSize(CprFile(Block(0, "cb00")), 0).substr(0, 3264),
+         "same same same crashes differs:0 differs:0 refuses crashes refuses",
+         {{"cut-short", "mame arnold cpccore"}, {"riff-size", "caprice32 libretro-cap32 cpcec"}},
+         {}},
         {"RIFF size reaching exactly chunk 1",
          WithRiffSize(clean, 16404),
          "same same same crashes differs:1 differs:1 same differs:1 same",
@@ -320,9 +327,10 @@ std::vector<ModelCase> Cases()
          {{"foreign-chunk", "by-id"}, {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
          "asks, by order only"},
+        // Arnold mirrors its one block, cb00, into bank 1: cpr2bin's bank 1.
         {"an id that atoi reads as bank 0, then cb00",
          CprFile(Block(0, std::string("cb\x10" "0", 4)) + Block(1, "cb00")) + "1234567",
-         "same differs:0,1 same crashes same same differs:0 differs:0,1 differs:0,1",
+         "same differs:0,1 same crashes same same differs:0 differs:0 differs:0,1",
          {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
          {"cut-short", "riff-size"},
          "asks"},
