@@ -14,11 +14,14 @@
 // plus the output plus 16 MiB. --smoke: 1 MiB, one run.
 //
 // With PAGE (banksmith.html): a BIN of 512 MiB (--smoke: 8 MiB) through BIN
-// TO CPR and a CPR just under 512 MiB through CPR TO BIN, chosen as a person chooses them.
-// While each converts, a requestAnimationFrame probe in the page takes the
-// largest gap between frames, and the browser's processes are sampled for
-// their memory: the peak of their summed resident sizes over the run, less
-// what they held before it, against the output + 64 MiB.
+// TO CPR and a CPR just under 512 MiB through CPR TO BIN, chosen as a person
+// chooses them; the same at 256 MiB (--smoke: 4 MiB); and that CPR of 256 MiB
+// through CPR TO BIN under the 128k limit. While each converts, a
+// requestAnimationFrame probe in the page takes the largest gap between
+// frames, from the choice to the report laid out after the download, and the
+// browser's processes are sampled for their memory: the peak of their summed
+// resident sizes over the run, less what they held before it, against the
+// output + 64 MiB. --page: the page alone.
 import { spawnSync } from "node:child_process";
 import { randomFillSync } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -27,10 +30,11 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
 const args = process.argv.slice(2);
-const smoke = args[0] === "--smoke";
-if (smoke) args.shift();
+const flag = (name) => args[0] === name && Boolean(args.shift());
+const smoke = flag("--smoke");
+const pageOnly = flag("--page");
 if (args.length !== 2 && args.length !== 3) {
-  console.error("usage: node bench/web.mjs [--smoke] CLI MODULE [PAGE]");
+  console.error("usage: node bench/web.mjs [--smoke] [--page] CLI MODULE [PAGE]");
   process.exit(2);
 }
 const [cli, modulePath, pagePath] = args.map((path) => resolve(path));
@@ -89,42 +93,46 @@ function images(size) {
   return { bin, cpr, binBytes: new Uint8Array(readFileSync(bin)), cprBytes: new Uint8Array(readFileSync(cpr)) };
 }
 
-const memorySize = smoke ? MiB : 4 * MiB;
-const forMemory = images(memorySize);
-console.log(`module memory after converting ${mib(memorySize)} MiB each way (bound: input + output + 16 MiB)`);
-for (const [name, convert, input] of [
-  ["bin2cpr", banksmith.binToCpr, forMemory.binBytes],
-  ["cpr2bin", banksmith.cprToBin, forMemory.cprBytes],
-]) {
-  const { bytes } = await convert(input);
-  const memory = await banksmith.memoryBytes();
-  const bound = input.length + bytes.length + 16 * MiB;
-  console.log(`  ${name}  ${mib(memory)} MiB   bound ${mib(bound)} MiB   ${memory <= bound ? "within" : "OVER"}`);
-}
-
-console.log(`time: median of ${runs} runs; the module from bytes to bytes, the CLI from file to file`);
-for (const size of sizes) {
-  const { bin, cpr, binBytes, cprBytes } = images(size);
-  for (const [name, convert, bytes, file] of [
-    ["bin2cpr", banksmith.binToCpr, binBytes, bin],
-    ["cpr2bin", banksmith.cprToBin, cprBytes, cpr],
-  ]) {
-    const coldTimes = [];
-    const moduleTimes = [];
-    const cliTimes = [];
-    for (let run = 0; run < runs; run++) {
-      coldTimes.push(coldConvert(name, file));
-      moduleTimes.push(await moduleConvert(convert, bytes));
-      cliTimes.push(cliConvert(name, file));
-    }
-    const [cold, m, c] = [median(coldTimes), median(moduleTimes), median(cliTimes)];
-    const label = size < MiB ? `${size / KiB} KiB` : `${size / MiB} MiB`;
-    const ms = (t) => t.toFixed(1).padStart(7);
-    console.log(`  ${name} ${label.padStart(7)}  module cold ${ms(cold)} ms, warm ${ms(m)} ms   CLI ${ms(c)} ms   ratio cold ${(cold / c).toFixed(2)}, warm ${(m / c).toFixed(2)}`);
-  }
-}
-
+if (!pageOnly) await benchModule();
 if (pagePath) await benchPage();
+
+async function benchModule() {
+  const memorySize = smoke ? MiB : 4 * MiB;
+  const forMemory = images(memorySize);
+  console.log(`module memory after converting ${mib(memorySize)} MiB each way (bound: input + output + 16 MiB)`);
+  for (const [name, convert, input] of [
+    ["bin2cpr", banksmith.binToCpr, forMemory.binBytes],
+    ["cpr2bin", banksmith.cprToBin, forMemory.cprBytes],
+  ]) {
+    const { bytes } = await convert(input);
+    const memory = await banksmith.memoryBytes();
+    const bound = input.length + bytes.length + 16 * MiB;
+    console.log(`  ${name}  ${mib(memory)} MiB   bound ${mib(bound)} MiB   ${memory <= bound ? "within" : "OVER"}`);
+  }
+
+  console.log(`time: median of ${runs} runs; the module from bytes to bytes, the CLI from file to file`);
+  for (const size of sizes) {
+    const { bin, cpr, binBytes, cprBytes } = images(size);
+    for (const [name, convert, bytes, file] of [
+      ["bin2cpr", banksmith.binToCpr, binBytes, bin],
+      ["cpr2bin", banksmith.cprToBin, cprBytes, cpr],
+    ]) {
+      const coldTimes = [];
+      const moduleTimes = [];
+      const cliTimes = [];
+      for (let run = 0; run < runs; run++) {
+        coldTimes.push(coldConvert(name, file));
+        moduleTimes.push(await moduleConvert(convert, bytes));
+        cliTimes.push(cliConvert(name, file));
+      }
+      const [cold, m, c] = [median(coldTimes), median(moduleTimes), median(cliTimes)];
+      const label = size < MiB ? `${size / KiB} KiB` : `${size / MiB} MiB`;
+      const ms = (t) => t.toFixed(1).padStart(7);
+      console.log(`  ${name} ${label.padStart(7)}  module cold ${ms(cold)} ms, warm ${ms(m)} ms   CLI ${ms(c)} ms   ratio cold ${(cold / c).toFixed(2)}, warm ${(m / c).toFixed(2)}`);
+    }
+  }
+
+}
 
 // The resident size of this process's descendants (the browser's processes),
 // in bytes.
@@ -159,25 +167,37 @@ function browserRss() {
 
 async function benchPage() {
   const { launchChromium } = await import(pathToFileURL(resolve(import.meta.dirname, "../tests/web/support.mjs")).href);
-  // The page takes files up to 512 MiB: a BIN of that size, and the CPR of
-  // one 1 MiB smaller, which its chunk headers bring just under it.
-  const size = smoke ? 8 * MiB : 512 * MiB;
-  const bin = join(work, "page.bin");
-  writeFileSync(bin, randomFillSync(new Uint8Array(size)));
-  const smaller = join(work, "smaller.bin");
-  writeFileSync(smaller, readFileSync(bin).subarray(0, size - MiB));
-  cliConvert("bin2cpr", smaller);
-  rmSync(smaller);
-  const cpr = join(work, "page.cpr");
-  writeFileSync(cpr, readFileSync(join(work, "out")));
-  rmSync(join(work, "out"));
+  // The page takes files up to 512 MiB: BINs of that size and half, and the
+  // CPR of each 1 MiB smaller, which its chunk headers bring just under it.
+  const files = {};
+  for (const size of smoke ? [4 * MiB, 8 * MiB] : [256 * MiB, 512 * MiB]) {
+    const bin = join(work, `page-${size}.bin`);
+    writeFileSync(bin, randomFillSync(new Uint8Array(size)));
+    const smaller = join(work, "smaller.bin");
+    writeFileSync(smaller, readFileSync(bin).subarray(0, size - MiB));
+    cliConvert("bin2cpr", smaller);
+    rmSync(smaller);
+    const cpr = join(work, `page-${size}.cpr`);
+    writeFileSync(cpr, readFileSync(join(work, "out")));
+    rmSync(join(work, "out"));
+    files[size] = { bin, cpr };
+  }
+  const [small, large] = Object.values(files);
+  const runs = [
+    ["bin2cpr", "#bin-to-cpr", large.bin, false],
+    ["cpr2bin", "#cpr-to-bin", large.cpr, false],
+    ["bin2cpr", "#bin-to-cpr", small.bin, false],
+    ["cpr2bin", "#cpr-to-bin", small.cpr, false],
+    ["cpr2bin, 128k", "#cpr-to-bin", small.cpr, true],
+  ];
 
   console.log(`the page in headless Chromium: the largest gap between frames while a file converts, and the browser's memory`);
   const browser = await launchChromium();
   try {
-    for (const [name, button, file] of [["bin2cpr", "#bin-to-cpr", bin], ["cpr2bin", "#cpr-to-bin", cpr]]) {
+    for (const [name, button, file, limit128k] of runs) {
       const page = await browser.context.newPage();
       await page.goto(pathToFileURL(pagePath).href);
+      await page.getByLabel("Limit output to 128k").setChecked(limit128k);
       await page.waitForTimeout(500); // the worker compiles the module
       await page.evaluate(() => {
         const probe = (window.frameProbe = { largest: 0, frames: 0, last: null });
@@ -191,7 +211,7 @@ async function benchPage() {
       });
       const before = browserRss();
       let peak = before;
-      const sampler = setInterval(() => (peak = Math.max(peak, browserRss())), 200);
+      const sampler = setInterval(() => (peak = Math.max(peak, browserRss())), 100);
       const start = performance.now();
       let downloaded = null;
       const downloading = page.waitForEvent("download", { timeout: 0 }).then((download) => {
@@ -203,18 +223,22 @@ async function benchPage() {
       await page.waitForFunction(() => ["done", "warning", "error"].includes(document.querySelector("#results > li")?.dataset.kind),
         null, { timeout: 0, polling: 500 });
       const elapsed = performance.now() - start;
-      clearInterval(sampler);
       const headline = await page.locator("#results .headline").first().textContent();
       if (downloaded === null) throw new Error(`${name}: no download; the page says: ${headline}`);
       const download = await downloading;
+      // The report laid out and the download written count too.
+      await page.waitForTimeout(1000);
+      clearInterval(sampler);
       peak = Math.max(peak, browserRss());
       const { largest, frames } = await page.evaluate(() => window.frameProbe);
       const output = statSync(await download.path()).size;
       await download.delete();
       const used = peak - before;
       const bound = output + 64 * MiB;
-      console.log(`  ${name} ${mib(statSync(file).size)} MiB  download at ${(downloaded / 1000).toFixed(1)} s, done at ${(elapsed / 1000).toFixed(1)} s, ` +
-        `${frames} frames, largest gap ${largest.toFixed(0)} ms   memory +${mib(used)} MiB (bound ${mib(bound)} MiB, ${used <= bound ? "within" : "OVER"})`);
+      const scope = await page.locator("#results .scope").count() ? " (the report: only the chunks read)" : "";
+      console.log(`  ${name.padEnd(13)} ${mib(statSync(file).size).padStart(5)} MiB  download at ${(downloaded / 1000).toFixed(1)} s, done at ${(elapsed / 1000).toFixed(1)} s, ` +
+        `${frames} frames, largest gap ${largest.toFixed(0)} ms   memory +${mib(used)} MiB for ${mib(output)} MiB out ` +
+        `(bound ${mib(bound)} MiB, ${used <= bound ? "within" : "OVER"})${scope}`);
       await page.close();
     }
   } finally {

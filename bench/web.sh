@@ -4,19 +4,19 @@
 # Chromium: frame gaps and memory while it converts (bench/web.mjs says what
 # is measured).
 #
-#   bench/web.sh [--smoke] [CLI]
+#   bench/web.sh [--smoke] [--page] [CLI]
 #
 # Builds build-web and, unless CLI is given, a Release banksmith-cli in
 # build-bench, as bench/run.sh does. BENCH_RUNS (5) sets the runs per figure.
-# --smoke: 1 MiB, one run, for CI.
+# --smoke: 1 MiB, one run, for CI. --page: the page alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-smoke=()
-if [ "${1:-}" = "--smoke" ]; then
-  smoke=(--smoke)
+flags=()
+while [ "${1:-}" = "--smoke" ] || [ "${1:-}" = "--page" ]; do
+  flags+=("$1")
   shift
-fi
+done
 cli=${1:-}
 
 if [ ! -f "$root/build-web/CMakeCache.txt" ]; then
@@ -33,4 +33,4 @@ fi
 if [ ! -d "$root/tests/web/node_modules/playwright-core" ]; then
   (cd "$root/tests/web" && npm ci --no-audit --no-fund >/dev/null)
 fi
-node "$root/bench/web.mjs" "${smoke[@]}" "$cli" "$root/build-web/web/banksmith.mjs" "$root/build-web/web/banksmith.html"
+node "$root/bench/web.mjs" "${flags[@]}" "$cli" "$root/build-web/web/banksmith.mjs" "$root/build-web/web/banksmith.html"
