@@ -20,26 +20,43 @@ public:
     {
         load_.fill = 0xFF;
         load_.addressableBanks = kCartridgeBanks;
+        fileLength_ = header.fileLength;
         if (header.bytes >= 4 && header.riffId == "RIFF" && header.hasRiffSize &&
             Signed(header.riffSize) <= 0) {
             Refuse(RiffSizeFact(header, "takes a RIFF size of 1 to 2147483647 only"));
             return;
         }
+        at_ = static_cast<std::int64_t>(header.bytes);
         if (const auto refusal = HeaderRefusal(header, false)) {
-            Refuse(*refusal);
+            // A file that does not begin as another format's would may be
+            // a ROM image: its first four bytes decide.
+            const std::string first = header.riffId + Le32Text(header.riffSize) + header.formType;
+            romImage_ = header.riffId != "RIFF" && !OtherFormat(first);
+            if (romImage_) {
+                rom_ = first.substr(0, header.bytes);
+                romWhy_ = AtHeader(refusal->kind, refusal->fact,
+                                   "loads the file as a ROM image, byte for byte from offset 0");
+            } else {
+                Refuse(*refusal);
+            }
             return;
         }
-        at_ = pos_ = CPR_HEADER_SIZE;
+        pos_ = CPR_HEADER_SIZE;
         walking_ = true;
     }
 
     void RecordHeader(const char* bytes, std::size_t size) override
     {
         record_ = at_;
+        KeepRomBytes(bytes, size);
         Feed(bytes, size);
     }
 
-    void Data(const char* bytes, std::size_t size) override { Feed(bytes, size); }
+    void Data(const char* bytes, std::size_t size) override
+    {
+        KeepRomBytes(bytes, size);
+        Feed(bytes, size);
+    }
 
     // What the reader did with a chunk header it took where a record
     // begins, told with the record's facts.
@@ -75,6 +92,8 @@ public:
     // gives past what was read are compared with what it holds there.
     void End(const CprEndFacts&) override
     {
+        if (romImage_)
+            LoadRomImage();
         if (Stopped())
             return;
         // The last chunk it read may end with the file.
@@ -106,6 +125,67 @@ public:
 
 private:
     enum class Action { Load, Skip, Stop };
+
+    static std::string Le32Text(std::uint32_t value)
+    {
+        std::string text(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            text[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+        return text;
+    }
+
+    // What it takes for another format: a first byte that is an upper case
+    // letter, or a Spectrum tape header.
+    static bool OtherFormat(const std::string& first)
+    {
+        const auto byte = [&first](std::size_t i) {
+            return i < first.size() ? static_cast<unsigned char>(first[i]) : 0xFF;
+        };
+        return (byte(0) >= 'A' && byte(0) <= 'Z') ||
+               (byte(0) == 0x13 && byte(1) == 0 && byte(2) == 0 && byte(3) <= 3);
+    }
+
+    // The first 128 bytes, an AMSDOS header if any, and the four where its
+    // test for a Spectrum tape loader looks.
+    void KeepRomBytes(const char* bytes, std::size_t size)
+    {
+        for (std::size_t i = 0; romImage_ && i < size; ++i) {
+            const std::int64_t at = at_ + static_cast<std::int64_t>(i);
+            const std::int64_t tape = fileLength_ - kBank + 0x601;
+            if (at < kAmsdosHeader || (at >= tape && at < tape + 4))
+                rom_ += bytes[i];
+        }
+    }
+
+    // Its loader of ROM images: a length of 16 KiB to 512 KiB in whole
+    // banks (and 128 bytes more for an AMSDOS header), not a Spectrum tape.
+    void LoadRomImage()
+    {
+        const std::int64_t length = at_;
+        const std::string tape = rom_.size() >= kAmsdosHeader + 4
+                                     ? rom_.substr(rom_.size() - 4)
+                                     : std::string();
+        if (length < kBank || length > kCartridgeBytes || (length & 0x3F7F) != 0 ||
+            fileLength_ != length || tape == "\xD3\xFE\x37\xC9") {
+            Refuse(romWhy_);
+            return;
+        }
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < 67; ++i)
+            sum += static_cast<unsigned char>(rom_[i]);
+        const bool amsdos = static_cast<unsigned char>(rom_[67]) == (sum & 0xFF) &&
+                            static_cast<unsigned char>(rom_[68]) == ((sum >> 8) & 0xFF) &&
+                            rom_[18] == 2;
+        const std::int64_t from = amsdos ? kAmsdosHeader : 0;
+        const std::int64_t bytes = length - from;
+        for (std::int64_t done = 0; done < bytes; done += kBank) {
+            PlaceFile(BankOf(static_cast<std::uint64_t>(done)), 0, from + done,
+                      static_cast<std::uint32_t>(std::min<std::int64_t>(kBank, bytes - done)));
+            Use(BankOf(static_cast<std::uint64_t>(done)));
+        }
+        loadedBytes_ = static_cast<std::uint64_t>(bytes);
+        Depart(romWhy_);
+    }
 
     // The file's bytes from offset at_, in order: it reads them forward
     // with fread and fseek, each chunk header where its walk takes it.
@@ -186,6 +266,12 @@ private:
         std::int64_t bank = 0;
     };
 
+    static constexpr std::int64_t kAmsdosHeader = 128;
+
+    bool romImage_ = false; // not a CPR: perhaps a ROM image
+    std::string rom_;       // the bytes of it that its tests look at
+    Departure romWhy_;
+    std::int64_t fileLength_ = -1;
     std::int64_t at_ = 0;      // where the walk's next byte lies
     std::int64_t pos_ = 0;     // where it reads next
     std::int64_t record_ = -1; // where the latest record begins
