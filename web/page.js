@@ -8,6 +8,7 @@ const maxInputBytes = 512 * 1024 * 1024;
 // cartridge of cb00 to cb95: a thousand rows hold the page for half a second
 // as they are laid out.
 const shownChunks = 128;
+const foldedPast = 32; // chunks, a standard cartridge's most: past that the report comes folded
 const progressDelay = 300; // ms of work before the progress bar shows
 
 const byId = (id) => document.getElementById(id);
@@ -389,7 +390,10 @@ function reportDetails(facts, name, result, limit128k, open) {
     ...warningList(facts),
     ...noteList(facts),
     ...verdictTable(facts));
-  const details = element("details", { className: "report", open }, ...parts.filter((part) => part !== null));
+  // A long chunk table comes folded: laid out as the result arrives, it holds
+  // the page for a few hundred ms, which opening the report costs when asked.
+  const folded = facts.chunk_count > foldedPast;
+  const details = element("details", { className: "report", open: open && !folded }, ...parts.filter((part) => part !== null));
   details.addEventListener("toggle", markScrolling);
   requestAnimationFrame(markScrolling); // once it is laid out
   return details;
