@@ -36,7 +36,7 @@ export interface Conversion {
   verdicts: ReaderVerdict[];
 }
 
-/** The input is copied before the call returns: the caller may reuse it. */
+/** The input is read, or copied, before the call returns: the caller may reuse it. */
 export function binToCpr(bytes: Bytes, options?: ConversionOptions | null): Promise<Conversion>;
 export function cprToBin(bytes: Bytes, options?: ConversionOptions | null): Promise<Conversion>;
 

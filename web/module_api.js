@@ -3,10 +3,20 @@
 // writes its output a piece at a time through Module.banksmithIo, so its
 // memory stays at two pieces' worth whatever the size of the files.
 let core = null;
+let ready = null; // the core, once it has started
 
 function started() {
-  core ??= createBanksmithCore();
+  core ??= createBanksmithCore().then((m) => (ready = m));
   return core;
+}
+
+// Runs call(core, input) on `bytes` as they stand at the call: on the
+// caller's own bytes, read before this returns, once the core has started,
+// and on a copy taken at once before that.
+async function withInput(bytes, call) {
+  if (ready) return call(ready, asBytes(bytes));
+  const input = copied(bytes);
+  return call(await started(), input);
 }
 
 function asBytes(bytes) {
@@ -33,23 +43,25 @@ function bytesSource(bytes) {
   };
 }
 
-// Collects the core's output pieces into one Uint8Array.
-function bytesSink() {
-  const pieces = [];
+// Collects the core's output pieces into one Uint8Array, copied once into
+// room for `expected` bytes, which grows if the output goes past it.
+function bytesSink(expected) {
+  let all = new Uint8Array(expected);
   let size = 0;
   return {
     add(view) {
-      pieces.push(view.slice());
+      if (size + view.length > all.length) {
+        const more = new Uint8Array(Math.max(2 * all.length, size + view.length));
+        more.set(all.subarray(0, size));
+        all = more;
+      }
+      all.set(view, size);
       size += view.length;
     },
+    // A view of the whole when it is most of it, a copy of what was written
+    // otherwise, so that a short output holds no room it does not use.
     bytes() {
-      const all = new Uint8Array(size);
-      let at = 0;
-      for (const piece of pieces) {
-        all.set(piece, at);
-        at += piece.length;
-      }
-      return all;
+      return size > all.length / 2 ? all.subarray(0, size) : all.slice(0, size);
     },
   };
 }
@@ -142,17 +154,18 @@ function coreFix(m, source, { reading, format } = {}, sink = null) {
 }
 
 async function convert(toCpr, bytes, options) {
-  const input = copied(bytes);
   const { limit128k = false } = options ?? {};
-  const m = await started();
-  const sink = bytesSink();
-  const { outcome, message } = coreConvert(m, toCpr, bytesSource(input), limit128k, sink);
-  const output = sink.bytes();
-  const layout = looksLikeCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
-  // The warnings of the CPR the conversion involves: the one read, or the one written.
-  const cpr = toCpr ? (outcome === "Done" ? output : null) : input;
-  const facts = cpr ? coreInfo(m, bytesSource(cpr), true) : { warnings: [], verdicts: [] };
-  return { outcome, bytes: output, message, layout, warnings: facts.warnings, verdicts: facts.verdicts ?? [] };
+  return withInput(bytes, (m, input) => {
+    // Room for a CPR's headers over the BIN's bytes; a BIN is smaller.
+    const sink = bytesSink(input.length + (input.length >> 11) + 64);
+    const { outcome, message } = coreConvert(m, toCpr, bytesSource(input), limit128k, sink);
+    const output = sink.bytes();
+    const layout = looksLikeCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
+    // The warnings of the CPR the conversion involves: the one read, or the one written.
+    const cpr = toCpr ? (outcome === "Done" ? output : null) : input;
+    const facts = cpr ? coreInfo(m, bytesSource(cpr), true) : { warnings: [], verdicts: [] };
+    return { outcome, bytes: output, message, layout, warnings: facts.warnings, verdicts: facts.verdicts ?? [] };
+  });
 }
 
 function binToCpr(bytes, options) {
@@ -164,24 +177,22 @@ function cprToBin(bytes, options) {
 }
 
 async function info(bytes, name = null) {
-  const input = copied(bytes);
-  const m = await started();
-  return { ...coreInfo(m, bytesSource(input)), file: name };
+  return withInput(bytes, (m, input) => ({ ...coreInfo(m, bytesSource(input)), file: name }));
 }
 
 async function fix(bytes, options) {
-  const input = copied(bytes);
   const choice = options ?? {};
-  const m = await started();
-  const sink = bytesSink();
-  const plan = coreFix(m, bytesSource(input), choice, sink);
-  return {
-    outcome: plan.outcome,
-    bytes: plan.refusal === "" ? sink.bytes() : null,
-    refusal: plan.refusal === "" ? null : plan.refusal,
-    changes: plan.changes,
-    changesNotListed: plan.changes_not_listed,
-  };
+  return withInput(bytes, (m, input) => {
+    const sink = bytesSink(input.length + 64);
+    const plan = coreFix(m, bytesSource(input), choice, sink);
+    return {
+      outcome: plan.outcome,
+      bytes: plan.refusal === "" ? sink.bytes() : null,
+      refusal: plan.refusal === "" ? null : plan.refusal,
+      changes: plan.changes,
+      changesNotListed: plan.changes_not_listed,
+    };
+  });
 }
 
 async function memoryBytes() {
