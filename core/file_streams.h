@@ -41,7 +41,7 @@ public:
 private:
     std::ostream& out_;
     LendingOutputBuffer* lender_;
-    char own_[CPR_BLOCK_SIZE];
+    char own_[CPR_BLOCK_SIZE] = {};
 };
 
 class InputFile {

@@ -121,9 +121,10 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kLibretroImage = 524556;        // 512 KiB and a header's worth
-    static constexpr std::int64_t kLibretroBuffer = 768 * 1024;    // the copy of the file
-    static constexpr std::int64_t kExcessBuffer = kCartridgeBytes; // Caprice32's scratch buffer
+    static constexpr std::uint32_t kLibretroImage = 524556; // 512 KiB and a header's worth
+    // libretro-cap32's copy of the file, and Caprice32's scratch buffer.
+    static constexpr std::int64_t kLibretroBuffer = std::int64_t{768} * 1024;
+    static constexpr std::int64_t kExcessBuffer = kCartridgeBytes;
 
     enum class Step { Header, Data, Done };
 
