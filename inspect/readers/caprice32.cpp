@@ -165,13 +165,9 @@ private:
                 ReadDone();
                 continue;
             }
-            const std::int64_t from = pos_ + got_;
-            if (step_ != Step::Header || from >= end)
+            if (step_ != Step::Header || pos_ + got_ >= end)
                 return;
-            const std::int64_t to = std::min(end, pos_ + CPR_CHUNK_HEADER_SIZE);
-            std::memcpy(header_ + got_, bytes + (from - start),
-                        static_cast<std::size_t>(to - from));
-            got_ += static_cast<int>(to - from);
+            got_ = GatherChunkHeader(bytes, start, end, pos_, header_, got_);
             if (got_ == CPR_CHUNK_HEADER_SIZE)
                 TakeHeader();
         }

@@ -127,10 +127,7 @@ private:
         const std::int64_t start = at_;
         at_ += static_cast<std::int64_t>(size);
         while (walking_ && !Stopped() && pos_ + got_ < at_) {
-            const std::int64_t from = pos_ + got_;
-            const std::int64_t to = std::min(at_, pos_ + CPR_CHUNK_HEADER_SIZE);
-            std::copy(bytes + (from - start), bytes + (to - start), header_ + got_);
-            got_ += static_cast<int>(to - from);
+            got_ = GatherChunkHeader(bytes, start, at_, pos_, header_, got_);
             if (got_ == CPR_CHUNK_HEADER_SIZE)
                 TakeHeader();
         }

@@ -95,6 +95,17 @@ bool FormIs(const std::string& form, bool anyCase)
     return anyCase ? std::equal(form.begin(), form.end(), "AMS!", SameLetters) : form == "AMS!";
 }
 
+int GatherChunkHeader(const char* bytes, std::int64_t start, std::int64_t end, std::int64_t at,
+                      char* header, int got)
+{
+    const std::int64_t from = at + got;
+    const std::int64_t to = std::min(end, at + CPR_CHUNK_HEADER_SIZE);
+    if (from >= to)
+        return got;
+    std::copy(bytes + (from - start), bytes + (to - start), header + got);
+    return got + static_cast<int>(to - from);
+}
+
 Departure AtHeader(CprWarning kind, std::string fact, std::string effect)
 {
     return {kind, -1, std::move(fact), std::move(effect), 0, kAllBanks};
