@@ -107,10 +107,11 @@ public:
                                                  std::to_string(offset_) + " where the file ends",
                                              "");
         if (libretro_) {
-            why.effect = "takes a chunk header at offset " + std::to_string(pos_) +
-                         " from memory it never set, whose length can take its walk outside "
-                         "its buffer";
-            Crash(why);
+            // What it loads from here depends on what that memory happens to
+            // hold: nothing, a bank of it, or a walk out of the buffer.
+            why.effect = "takes chunk headers from offset " + std::to_string(pos_) +
+                         " on from memory it never set";
+            LoseStep(bank_, why);
         } else if (!stepLost_) {
             why.effect = "looks for a chunk past the end of the file (RIFF size " +
                          std::to_string(riffSize_) + ")";

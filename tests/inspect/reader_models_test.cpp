@@ -238,11 +238,11 @@ std::vector<ModelCase> Cases()
           {"cut-short", "caprice32"},
           {"riff-size", "arnold"}},
          {"mirror"}},
-        // libretro-cap32 takes the next header from its buffer past the
-        // file, memory it never set: any length, and a walk anywhere.
+        // libretro-cap32 takes the next headers from its buffer past the
+        // file, memory it never set: what it loads from bank 1 on is unknown.
         {"RIFF size 100 past the one chunk",
          WithRiffSize(CprFile(Block(0, "cb00")), 4 + 16392 + 100),
-         "same same same crashes refuses crashes same refuses same",
+         "same same same crashes refuses differs:1 same refuses same",
          {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
          {}},
         // CPCCore passes over a leading "fmt " header but not its data, and
