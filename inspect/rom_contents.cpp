@@ -42,11 +42,18 @@ const char* TypeName(int type)
 
 void RomScanner::Update(const char* data, std::size_t size)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     for (std::size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
         // The sequence's first byte occurs nowhere else in it: on a mismatch
-        // the match can only start again here.
-        if (byte == kAsicUnlock[matched_]) {
+        // the match can only start again here, and outside a match only that
+        // byte matters, which memchr finds far faster than a loop.
+        if (matched_ == 0) {
+            const void* first = std::memchr(bytes + i, kAsicUnlock[0], size - i);
+            if (first == nullptr)
+                break;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(first) - bytes);
+        }
+        if (bytes[i] == kAsicUnlock[matched_]) {
             if (++matched_ == sizeof kAsicUnlock) {
                 if (contents_.unlockAt.size() < kMostPlacesKept)
                     contents_.unlockAt.push_back(offset_ + i + 1 - sizeof kAsicUnlock);
@@ -54,7 +61,7 @@ void RomScanner::Update(const char* data, std::size_t size)
                 matched_ = 0;
             }
         } else {
-            matched_ = byte == kAsicUnlock[0] ? 1 : 0;
+            matched_ = bytes[i] == kAsicUnlock[0] ? 1 : 0;
         }
     }
     offset_ += size;
