@@ -151,6 +151,11 @@ int CreateTemporaryFile(const std::string& folder)
     return -1;
 }
 
+// NTFS allocates as it goes well enough; nothing is set aside.
+void ReserveSpace(int, std::int64_t, std::int64_t) {}
+
+void ReleaseSpacePastEnd(int) {}
+
 #else
 
 void PrepareStandardStreams()
@@ -217,6 +222,23 @@ bool HasLength(int fd)
 }
 
 void SetBinaryMode(int) {}
+
+void ReserveSpace(int fd, std::int64_t offset, std::int64_t size)
+{
+#ifdef __linux__
+    (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(size));
+#else
+    (void)fd, (void)offset, (void)size;
+#endif
+}
+
+void ReleaseSpacePastEnd(int fd)
+{
+    // Cutting a file to its own length frees the blocks past it.
+    struct stat facts;
+    if (fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode))
+        (void)ftruncate(fd, facts.st_size);
+}
 
 void WriteErrorLine(const std::string& line)
 {

@@ -35,6 +35,13 @@ bool WriteDescriptor(int fd, const char* data, std::size_t size);
 // Moves the position as lseek does; the new position.
 std::int64_t SeekDescriptor(int fd, std::int64_t offset, int whence);
 
+// Sets disk space aside for `size` bytes of a file from `offset`, leaving its
+// length as it is, so that the writes that follow find their blocks allocated
+// in one piece. A hint: where the system cannot, nothing happens.
+void ReserveSpace(int fd, std::int64_t offset, std::int64_t size);
+// Gives back what ReserveSpace set aside past the file's end.
+void ReleaseSpacePastEnd(int fd);
+
 // Whether the descriptor reaches something of known length, a regular file
 // or a disk, rather than a pipe, a terminal or another device.
 bool HasLength(int fd);

@@ -94,9 +94,26 @@ FdInputBuffer::pos_type FdInputBuffer::seekpos(pos_type position, std::ios_base:
     return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-FdOutputBuffer::FdOutputBuffer(int fd) : fd_(fd), buffer_(new char[STREAM_BUFFER_SIZE])
+FdOutputBuffer::FdOutputBuffer(int fd, bool ownFile)
+    : fd_(fd), ownFile_(ownFile), buffer_(new char[STREAM_BUFFER_SIZE])
 {
     setp(buffer_.get(), buffer_.get() + STREAM_BUFFER_SIZE);
+}
+
+void FdOutputBuffer::ReserveSpace(std::uint64_t size)
+{
+    const std::int64_t at = SeekDescriptor(fd_, 0, SEEK_CUR);
+    if (!ownFile_ || at < 0 || size == 0)
+        return;
+    cli::ReserveSpace(fd_, at + (pptr() - pbase()), static_cast<std::int64_t>(size));
+    reserved_ = true;
+}
+
+void FdOutputBuffer::ReleaseUnusedSpace()
+{
+    if (reserved_)
+        ReleaseSpacePastEnd(fd_);
+    reserved_ = false;
 }
 
 bool FdOutputBuffer::Flush()

@@ -47,10 +47,17 @@ private:
 
 class FdOutputBuffer : public LendingOutputBuffer {
 public:
-    explicit FdOutputBuffer(int fd);
+    // `ownFile`: a file the program has just created or emptied, where disk
+    // space may be set aside; not standard output, whose file others share.
+    FdOutputBuffer(int fd, bool ownFile);
     // Writes out what is gathered; false if this or any earlier write failed.
     bool Flush();
+    // Gives back the space set aside that the output did not fill.
+    void ReleaseUnusedSpace();
     int Error() const { return error_; }
+
+    bool ReservesSpace() const override { return ownFile_; }
+    void ReserveSpace(std::uint64_t size) override;
 
 protected:
     int_type overflow(int_type ch) override;
@@ -58,6 +65,8 @@ protected:
 
 private:
     int fd_;
+    bool ownFile_;
+    bool reserved_ = false;
     int error_ = 0;
     std::unique_ptr<char[]> buffer_;
 };

@@ -130,8 +130,10 @@ NamedOutput::NamedOutput(std::string name) : name_(std::move(name)) {}
 
 NamedOutput::~NamedOutput()
 {
-    if (buffer_)
+    if (buffer_) {
         buffer_->Flush();
+        buffer_->ReleaseUnusedSpace();
+    }
     if (ownsFd_)
         CloseDescriptor(fd_);
 }
@@ -149,7 +151,7 @@ ConversionResult NamedOutput::Open(OutputMode mode)
         }
         ownsFd_ = true;
     }
-    buffer_ = std::make_unique<FdOutputBuffer>(fd_);
+    buffer_ = std::make_unique<FdOutputBuffer>(fd_, ownsFd_);
     stream_.rdbuf(buffer_.get());
     return ConversionResult::Done;
 }
@@ -157,6 +159,8 @@ ConversionResult NamedOutput::Open(OutputMode mode)
 ConversionResult NamedOutput::Close()
 {
     bool written = buffer_ && buffer_->Flush() && !stream_.bad();
+    if (buffer_)
+        buffer_->ReleaseUnusedSpace();
     if (ownsFd_) {
         ownsFd_ = false;
         if (CloseDescriptor(fd_) != 0 && written) {

@@ -102,27 +102,52 @@ ConversionResult BinImageLength(std::istream& input, bool limitTo128k, std::int6
 ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, std::ostream& output)
 {
     const std::int64_t chunkCount = CprChunkCount(imageLength);
+    if (LendingOutputBuffer* reserving = SpaceReservingBuffer(output))
+        reserving->ReserveSpace(static_cast<std::uint64_t>(CPR_HEADER_SIZE + chunkCount * CPR_CHUNK_SIZE));
     if (!WriteCprHeader(output, chunkCount))
         return ConversionResult::WriteFailed;
 
-    char block[CPR_BLOCK_SIZE];
+    // Each chunk is made where it is output: the data read in behind room for
+    // its header.
+    char record[CPR_CHUNK_SIZE];
+    OutputRoom room(output, record, sizeof record);
     std::int64_t left = imageLength;
     for (std::int64_t index = 0; index < chunkCount; ++index) {
         const std::size_t want =
             static_cast<std::size_t>(left < CPR_BLOCK_SIZE ? left : CPR_BLOCK_SIZE);
         left -= static_cast<std::int64_t>(want);
+        char* const place = room.Take(CPR_CHUNK_SIZE);
+        if (place == nullptr)
+            return ConversionResult::WriteFailed;
         // An input that ends early leaves the rest of the block to the zero fill.
         std::size_t got = 0;
-        if (ReadBytes(input, block, want, got) == ReadStatus::Failed)
+        if (ReadBytes(input, place + CPR_CHUNK_HEADER_SIZE, want, got) == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
-        if (!WriteCprChunk(output, index, block, got))
+        MakeCprChunk(place, index, got);
+        if (!room.Put(CPR_CHUNK_SIZE))
             return ConversionResult::WriteFailed;
     }
     return ConversionResult::Done;
 }
 
+// The data a CPR of `length` bytes holds when it is laid out as the writer
+// lays it out, which most are: what CPR to BIN tells its output to expect.
+std::uint64_t ExpectedImageBytes(std::int64_t length, bool limitTo128k)
+{
+    const std::int64_t chunks = (length - CPR_HEADER_SIZE) / CPR_CHUNK_SIZE;
+    const std::int64_t rest = (length - CPR_HEADER_SIZE) % CPR_CHUNK_SIZE;
+    std::int64_t bytes = chunks * CPR_BLOCK_SIZE + (rest > CPR_CHUNK_HEADER_SIZE ? rest - CPR_CHUNK_HEADER_SIZE : 0);
+    if (limitTo128k && bytes > CPR_LIMIT_BYTES)
+        bytes = CPR_LIMIT_BYTES;
+    return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
 ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool limitTo128k)
 {
+    if (LendingOutputBuffer* reserving = SpaceReservingBuffer(output)) {
+        if (const std::int64_t length = LengthLeft(input); length > CPR_HEADER_SIZE)
+            reserving->ReserveSpace(ExpectedImageBytes(length, limitTo128k));
+    }
     char block[CPR_BLOCK_SIZE];
     CprReader reader(input, block);
     char header[CPR_HEADER_SIZE];
@@ -131,7 +156,9 @@ ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool l
     if (headerStatus == ReadStatus::Failed)
         return ConversionResult::ReadFailed;
 
-    OutputRoom room(output);
+    // The reader's block serves an output that lends no room: reading into
+    // room, the reader never uses it.
+    OutputRoom room(output, block, sizeof block);
     const auto roomFor = [&room](std::size_t size) { return room.Take(size); };
     const auto keep = [&room](const char*, std::size_t size) { return room.Put(size); };
     std::uint64_t total = 0;

@@ -35,6 +35,11 @@ bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount);
 // so that every chunk carries a whole block.
 bool WriteCprChunk(std::ostream& out, std::int64_t index, char* block, std::size_t dataBytes);
 
+// The same chunk made in place: `record` holds CPR_CHUNK_SIZE bytes, whose
+// first `dataBytes` bytes after the 8-byte header are image. Puts the header
+// in front and zeroes the rest.
+void MakeCprChunk(char* record, std::int64_t index, std::size_t dataBytes);
+
 // The layouts a cartridge file takes. Standard and legacy files are "AMS!"
 // files of chunks "cb00", "cb01", ... one per bank: a standard one addresses
 // the 32 banks of a GX4000, a legacy one runs up to "cb95" for the bigger

@@ -10,20 +10,29 @@ char* LendingOutputBuffer::Lend(std::size_t size)
     return room() < size ? nullptr : pptr();
 }
 
-OutputRoom::OutputRoom(std::ostream& out)
-    : out_(out), lender_(dynamic_cast<LendingOutputBuffer*>(out.rdbuf()))
+LendingOutputBuffer* SpaceReservingBuffer(std::ostream& out)
+{
+    auto* buffer = dynamic_cast<LendingOutputBuffer*>(out.rdbuf());
+    return buffer != nullptr && buffer->ReservesSpace() ? buffer : nullptr;
+}
+
+OutputRoom::OutputRoom(std::ostream& out, char* buffer, std::size_t bufferSize)
+    : out_(out), lender_(dynamic_cast<LendingOutputBuffer*>(out.rdbuf())), buffer_(buffer),
+      bufferSize_(bufferSize)
 {
 }
 
 char* OutputRoom::Take(std::size_t size)
 {
-    return lender_ != nullptr ? lender_->Lend(size) : own_;
+    if (lender_ != nullptr)
+        return lender_->Lend(size);
+    return size <= bufferSize_ ? buffer_ : nullptr;
 }
 
 bool OutputRoom::Put(std::size_t size)
 {
     if (lender_ == nullptr)
-        return static_cast<bool>(out_.write(own_, static_cast<std::streamsize>(size)));
+        return static_cast<bool>(out_.write(buffer_, static_cast<std::streamsize>(size)));
     lender_->Keep(size);
     return true;
 }

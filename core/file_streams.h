@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -18,9 +19,17 @@ constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{256} * 1024;
 
 // An output buffer that lends the room at its put position, so that a
 // conversion reads each piece of data straight into it rather than into a
-// block of its own first: one copy of every byte fewer.
+// block of its own first: one copy of every byte fewer. A file's buffer may
+// also set disk space aside for what a conversion means to write, so that the
+// writes find it allocated in one piece rather than a page at a time.
 class LendingOutputBuffer : public std::streambuf {
 public:
+    // Whether ReserveSpace does anything: a conversion measures what it
+    // expects to write only then.
+    virtual bool ReservesSpace() const { return false; }
+    // About `size` bytes more are to come. A hint only: the output may hold
+    // fewer or more in the end.
+    virtual void ReserveSpace(std::uint64_t size) { (void)size; }
     // Room for `size` bytes (at most half the buffer), what is gathered
     // written out first if there is less; nullptr once a write has failed.
     char* Lend(std::size_t size);
@@ -28,12 +37,17 @@ public:
     void Keep(std::size_t size) { pbump(static_cast<int>(size)); }
 };
 
+// The output's buffer where it sets space aside, else nullptr.
+LendingOutputBuffer* SpaceReservingBuffer(std::ostream& out);
+
 // Where a conversion reads each piece of data to be written: the room the
-// output's buffer lends, or else a block of its own that is then written.
+// output's buffer lends, or else the conversion's own buffer, then written.
 class OutputRoom {
 public:
-    explicit OutputRoom(std::ostream& out);
-    // Room for `size` bytes, at most a block; nullptr if the output failed.
+    // `buffer`, of `bufferSize` bytes, serves an output that lends no room.
+    OutputRoom(std::ostream& out, char* buffer, std::size_t bufferSize);
+    // Room for `size` bytes, at most the buffer's size; nullptr if the output
+    // failed. Room taken and not put is not output.
     char* Take(std::size_t size);
     // The first `size` bytes taken are output; false if the output failed.
     bool Put(std::size_t size);
@@ -41,7 +55,8 @@ public:
 private:
     std::ostream& out_;
     LendingOutputBuffer* lender_;
-    char own_[CPR_BLOCK_SIZE] = {};
+    char* buffer_;
+    std::size_t bufferSize_;
 };
 
 class InputFile {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#ifdef __linux__
+#include <sys/stat.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -208,6 +211,25 @@ TEST(CliConvert, LimitTo128kInBothDirections)
         EXPECT_EQ(written.size(), c.expected.size());
         EXPECT_TRUE(written == c.expected);
     }
+}
+
+// A conversion sets the disk space it expects to write aside before it
+// writes; CPR to BIN expects the data of a CPR laid out as the writer lays
+// it out, which a file of empty chunks, all headers, is not.
+TEST(CliConvert, SpaceSetAsideAndNotWrittenIsGivenBack)
+{
+#ifdef __linux__
+    TempDir dir;
+    WriteFile(dir.Path("in.cpr"), CprOfChunksOf(65536, 0));
+    const CliRun run = RunCli({"cpr2bin", dir.Path("in.cpr"), dir.Path("out.bin")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat facts {};
+    ASSERT_EQ(stat(dir.Path("out.bin").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_size, 0);
+    EXPECT_EQ(facts.st_blocks, 0);
+#else
+    GTEST_SKIP() << "space is set aside on Linux only";
+#endif
 }
 
 } // namespace
