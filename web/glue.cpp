@@ -27,9 +27,16 @@
 using banksmith::ConversionResult;
 
 // Copies up to `length` bytes of the input from `position` to `to`; returns
-// how many, fewer only at the end of the input, or -1 when it fails.
-EM_JS(double, banksmith_io_read, (double position, char* to, double length),
-      { return Module.banksmithIo.read(position, to, length); });
+// how many, fewer only at the end of the input, or -1 when it fails. The
+// page's build (Asyncify) may instead wait for `readLater`'s promise, so that
+// its worker reads a file without blocking and returns to its event loop,
+// where what each read left behind is collected.
+EM_JS(double, banksmith_io_read, (double position, char* to, double length), {
+    const io = Module.banksmithIo;
+    if (io.readLater)
+        return Asyncify.handleAsync(function() { return io.readLater(position, to, length); });
+    return io.read(position, to, length);
+});
 
 // Takes `length` bytes of output at `from`; false when they cannot be kept.
 EM_JS(int, banksmith_io_write, (const char* from, double length),

@@ -1,31 +1,106 @@
 
-// The page's worker: this follows the module's code in one classic script,
-// which the page starts as a Worker. It reads each file in slices, so that the
-// page's memory holds a file's output and little more, and posts its
-// progress; the page ends it to cancel.
+// The page's worker: this follows the module's code, built to wait for its
+// reads, in one classic script, which the page starts as a Worker. It reads
+// each file in slices, so that the page's memory holds a file's output and
+// little more, and posts its progress; the page ends it to cancel.
 const progressEvery = 100; // ms
 
 const coreReady = started();
 
-// A File or Blob as the core's input, read with FileReaderSync, which only
-// workers have. Reports how far the reading has gone in `phase`.
+// A File or Blob as the core's input, read from a stream into one buffer,
+// which each read takes and gives back: the reads leave nothing to collect,
+// and while one is pending the worker returns to its event loop (a fresh
+// buffer per FileReaderSync read, which never let it return, piled up by
+// hundreds of MiB). A read where the last did not end starts a stream there.
+// Reports how far the reading has gone in `phase`.
 function fileSource(blob, phase) {
-  const reader = new FileReaderSync();
   let reported = performance.now();
+  let reader = null;
+  let readerAt = 0; // where the stream's next bytes come from
+  let buffer = new ArrayBuffer(0);
   return {
     size: blob.size,
-    read(position, into) {
-      const buffer = reader.readAsArrayBuffer(blob.slice(position, position + into.length));
-      const length = buffer.byteLength;
-      into.set(new Uint8Array(buffer));
+    async read(position, length) {
+      if (reader === null || position !== readerAt) {
+        reader?.cancel().catch(() => {});
+        reader = blob.slice(position).stream().getReader({ mode: "byob" });
+        readerAt = position;
+      }
+      if (buffer.byteLength < length) buffer = new ArrayBuffer(length);
+      let filled = 0;
+      while (filled < length) {
+        const { value, done } = await reader.read(new Uint8Array(buffer, filled, length - filled));
+        if (done) break;
+        buffer = value.buffer;
+        filled += value.length;
+      }
+      readerAt += filled;
       const now = performance.now();
       if (phase && now - reported >= progressEvery) {
         reported = now;
-        postMessage({ type: "progress", phase, done: position + length, total: blob.size });
+        postMessage({ type: "progress", phase, done: position + filled, total: blob.size });
       }
-      return length;
+      return new Uint8Array(buffer, 0, filled);
     },
   };
+}
+
+// Runs the core's function `name` on `args`, reading `source` and writing
+// into `sink`, as module_api.js's withIo does, with each read awaited. A
+// read that fails ends the call with its error.
+async function coreCall(m, source, sink, name, returns, args) {
+  let failure = null;
+  m.banksmithIo = {
+    async readLater(position, address, length) {
+      try {
+        const bytes = await source.read(position, length);
+        m.HEAPU8.set(bytes, address);
+        return bytes.length;
+      } catch (error) {
+        failure ??= error;
+        return -1;
+      }
+    },
+    write(address, length) {
+      try {
+        sink.add(m.HEAPU8.subarray(address, address + length));
+        return true;
+      } catch (error) {
+        failure ??= error;
+        return false;
+      }
+    },
+  };
+  try {
+    const result = await m.ccall(name, returns, args.map(() => "number"), args, { async: true });
+    if (failure) throw failure;
+    return result;
+  } finally {
+    m.banksmithIo = null;
+  }
+}
+
+async function convertFile(m, toCpr, source, limit128k, sink) {
+  const code = await coreCall(m, source, sink, "banksmith_convert", "number", [toCpr ? 1 : 0, source.size, limit128k ? 1 : 0]);
+  const message = m._banksmith_outcome_message(code, toCpr ? 1 : 0);
+  return {
+    outcome: m.UTF8ToString(m._banksmith_outcome_name(code)),
+    message: message ? m.UTF8ToString(message) : null,
+    read: m._banksmith_converted_end(),
+  };
+}
+
+async function fileInfo(m, source) {
+  return takeJson(m, await coreCall(m, source, noSink, "banksmith_info", "number", [source.size, 1]), "the report");
+}
+
+async function fileHash(m, source) {
+  return takeJson(m, await coreCall(m, source, noSink, "banksmith_hash", "number", [source.size]), "the hashes");
+}
+
+async function fileFix(m, source, { reading, format } = {}, sink = null) {
+  const args = [source.size, readings[reading], formats[format], sink ? 1 : 0];
+  return takeJson(m, await coreCall(m, source, sink ?? noSink, "banksmith_fix", "number", args), "the plan");
 }
 
 // The core's output gathered into a Blob, a part per piece made straight
@@ -50,7 +125,7 @@ function firstBytes(file) {
 // Converts one file; without a direction, the one its first bytes call for.
 // A file that is empty, not a CPR for CPR to BIN, or a CPR for BIN to CPR
 // comes back unconverted unless `force` is set.
-function convertJob(m, { file, direction, limit128k, force }) {
+async function convertJob(m, { file, direction, limit128k, force }) {
   if (file.size === 0) return { kind: "empty" };
   const first = firstBytes(file);
   const isCpr = looksLikeCpr(m, first);
@@ -62,10 +137,10 @@ function convertJob(m, { file, direction, limit128k, force }) {
   const toCpr = direction === "bin2cpr";
   const result = { kind: "converted", direction, guessed, isCpr, report: null, hashes: null, reportedBytes: null };
   const sink = blobSink();
-  Object.assign(result, coreConvert(m, toCpr, fileSource(file, "converting"), limit128k, sink));
+  Object.assign(result, await convertFile(m, toCpr, fileSource(file, "converting"), limit128k, sink));
   result.output = sink.blob();
   if (toCpr) {
-    if (result.outcome === "Done") result.report = coreInfo(m, fileSource(result.output, "checking the CPR written"));
+    if (result.outcome === "Done") result.report = await fileInfo(m, fileSource(result.output, "checking the CPR written"));
     return result;
   }
   // Under the 128k limit the conversion stops after a chunk: only the CPR
@@ -73,15 +148,15 @@ function convertJob(m, { file, direction, limit128k, force }) {
   if (limit128k && result.read < file.size) {
     result.reportedBytes = result.read;
     result.unreadBytes = file.size - result.read;
-    result.report = coreInfo(m, cutSource(file, result.read, isCpr));
+    result.report = await fileInfo(m, cutSource(file, result.read, isCpr));
   } else {
-    result.report = coreInfo(m, fileSource(file, "checking"));
+    result.report = await fileInfo(m, fileSource(file, "checking"));
   }
   // The BIN's hashes, of the file downloaded: info's are of the image it
   // reads, which the 128k limit may cut.
   const { report } = result;
   if (result.outcome !== "Done") return result;
-  if (limit128k || !report.sha1) result.hashes = coreHash(m, fileSource(result.output, null));
+  if (limit128k || !report.sha1) result.hashes = await fileHash(m, fileSource(result.output, null));
   else result.hashes = { size: report.bin_size, crc32: report.crc32, sha1: report.sha1 };
   return result;
 }
@@ -93,28 +168,35 @@ function cutSource(file, end, isCpr) {
   if (!isCpr || end < 8) return source;
   return {
     size: end,
-    read(position, into) {
-      const length = source.read(position, into);
-      for (let at = Math.max(position, 4); at < Math.min(position + length, 8); at++) {
-        into[at - position] = ((end - 8) >>> (8 * (at - 4))) & 0xff;
+    async read(position, length) {
+      const bytes = await source.read(position, length);
+      for (let at = Math.max(position, 4); at < Math.min(position + bytes.length, 8); at++) {
+        bytes[at - position] = ((end - 8) >>> (8 * (at - 4))) & 0xff;
       }
-      return length;
+      return bytes;
     },
   };
 }
 
-function fixJob(m, { file, reading, format }) {
+async function fixJob(m, { file, reading, format }) {
   const sink = blobSink();
-  const plan = coreFix(m, fileSource(file, "fixing"), { reading, format }, sink);
+  const plan = await fileFix(m, fileSource(file, "fixing"), { reading, format }, sink);
   if (plan.refusal === "") return { kind: "fixed", ...plan, output: sink.blob() };
   // Where ids and file order disagree, fix asks for a reading, and a
   // cartridge of more banks than a standard file holds for another format:
   // offer the choices that give a file.
-  const works = (choice) => coreFix(m, fileSource(file, null), choice).refusal === "";
-  const readings = reading ? [] : ["by-id", "by-order"].map((choice) => ({ reading: choice, format }));
-  if (readings.length && readings.every(works)) return { kind: "fix-refused", refusal: plan.refusal, choices: readings };
-  const formats = format ? [] : ["legacy", "extended"].map((choice) => ({ reading, format: choice }));
-  return { kind: "fix-refused", refusal: plan.refusal, choices: formats.filter(works) };
+  const works = async (choice) => (await fileFix(m, fileSource(file, null), choice)).refusal === "";
+  const choices = async (all) => {
+    const working = [];
+    for (const choice of all) if (await works(choice)) working.push(choice);
+    return working;
+  };
+  const byReading = reading ? [] : ["by-id", "by-order"].map((choice) => ({ reading: choice, format }));
+  if (byReading.length && (await choices(byReading)).length === byReading.length) {
+    return { kind: "fix-refused", refusal: plan.refusal, choices: byReading };
+  }
+  const byFormat = format ? [] : ["legacy", "extended"].map((choice) => ({ reading, format: choice }));
+  return { kind: "fix-refused", refusal: plan.refusal, choices: await choices(byFormat) };
 }
 
 // What the page shows of a report: the chunks it lists, without the banks'
@@ -130,7 +212,7 @@ onmessage = async ({ data }) => {
   try {
     const m = await coreReady;
     const job = data.op === "fix" ? fixJob : convertJob;
-    const result = job(m, data);
+    const result = await job(m, data);
     if (result.report) result.report = shown(result.report, data.shownChunks);
     postMessage({ type: "result", result });
   } catch (error) {
