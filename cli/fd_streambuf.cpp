@@ -102,8 +102,10 @@ FdOutputBuffer::FdOutputBuffer(int fd, bool ownFile)
 
 void FdOutputBuffer::ReserveSpace(std::uint64_t size)
 {
+    if (!ownFile_ || size == 0)
+        return;
     const std::int64_t at = SeekDescriptor(fd_, 0, SEEK_CUR);
-    if (!ownFile_ || at < 0 || size == 0)
+    if (at < 0)
         return;
     cli::ReserveSpace(fd_, at + (pptr() - pbase()), static_cast<std::int64_t>(size));
     reserved_ = true;

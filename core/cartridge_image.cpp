@@ -103,7 +103,8 @@ ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, st
 {
     const std::int64_t chunkCount = CprChunkCount(imageLength);
     if (LendingOutputBuffer* reserving = SpaceReservingBuffer(output))
-        reserving->ReserveSpace(static_cast<std::uint64_t>(CPR_HEADER_SIZE + chunkCount * CPR_CHUNK_SIZE));
+        reserving->ReserveSpace(
+            static_cast<std::uint64_t>(CPR_HEADER_SIZE + chunkCount * CPR_CHUNK_SIZE));
     if (!WriteCprHeader(output, chunkCount))
         return ConversionResult::WriteFailed;
 
@@ -136,7 +137,8 @@ std::uint64_t ExpectedImageBytes(std::int64_t length, bool limitTo128k)
 {
     const std::int64_t chunks = (length - CPR_HEADER_SIZE) / CPR_CHUNK_SIZE;
     const std::int64_t rest = (length - CPR_HEADER_SIZE) % CPR_CHUNK_SIZE;
-    std::int64_t bytes = chunks * CPR_BLOCK_SIZE + (rest > CPR_CHUNK_HEADER_SIZE ? rest - CPR_CHUNK_HEADER_SIZE : 0);
+    std::int64_t bytes =
+        chunks * CPR_BLOCK_SIZE + (rest > CPR_CHUNK_HEADER_SIZE ? rest - CPR_CHUNK_HEADER_SIZE : 0);
     if (limitTo128k && bytes > CPR_LIMIT_BYTES)
         bytes = CPR_LIMIT_BYTES;
     return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
