@@ -369,31 +369,39 @@ function judge(report, name) {
 
 function reportDetails(facts, name, result, limit128k, open) {
   const read = result.direction === "cpr2bin";
-  const parts = [
-    element("summary", {}, `Full report: ${name}, the CPR ${read ? "read" : "written"}`),
-  ];
-  if (result.reportedBytes !== null) {
-    parts.push(element("p", { className: "scope" },
-      `This report describes only the first ${decimal(result.reportedBytes)} bytes of ${name}: the header and the ` +
-      `${decimal(facts.chunk_count)} chunks that the 128k limit reads, taken as a file of their own (the RIFF size shown counts ` +
-      `only them). The ${decimal(result.unreadBytes)} bytes after them were not read. The BIN's CRC-32 and SHA-1 are of the download.`));
-  } else if (read && limit128k && facts.bin_size > result.output.size) {
-    parts.push(element("p", { className: "scope" },
-      `This report describes the whole of ${name}, whose image is ${decimal(facts.bin_size)} bytes; ` +
-      `the download is its first ${decimal(result.output.size)} bytes (the 128k limit). The BIN's CRC-32 and SHA-1 are of the download.`));
-  }
-  parts.push(
-    factList(facts, result),
-    knownLine(facts),
-    element("h3", {}, `Chunks (${decimal(facts.chunk_count)})`),
-    chunkTable(facts),
-    ...warningList(facts),
-    ...noteList(facts),
-    ...verdictTable(facts));
-  // A long chunk table comes folded: laid out as the result arrives, it holds
-  // the page for a few hundred ms, which opening the report costs when asked.
+  const summary = element("summary", {}, `Full report: ${name}, the CPR ${read ? "read" : "written"}`);
+  const contents = () => {
+    const parts = [];
+    if (result.reportedBytes !== null) {
+      parts.push(element("p", { className: "scope" },
+        `This report describes only the first ${decimal(result.reportedBytes)} bytes of ${name}: the header and the ` +
+        `${decimal(facts.chunk_count)} chunks that the 128k limit reads, taken as a file of their own (the RIFF size shown counts ` +
+        `only them). The ${decimal(result.unreadBytes)} bytes after them were not read. The BIN's CRC-32 and SHA-1 are of the download.`));
+    } else if (read && limit128k && facts.bin_size > result.output.size) {
+      parts.push(element("p", { className: "scope" },
+        `This report describes the whole of ${name}, whose image is ${decimal(facts.bin_size)} bytes; ` +
+        `the download is its first ${decimal(result.output.size)} bytes (the 128k limit). The BIN's CRC-32 and SHA-1 are of the download.`));
+    }
+    parts.push(
+      factList(facts, result),
+      knownLine(facts),
+      element("h3", {}, `Chunks (${decimal(facts.chunk_count)})`),
+      chunkTable(facts),
+      ...warningList(facts),
+      ...noteList(facts),
+      ...verdictTable(facts));
+    return parts.filter((part) => part !== null);
+  };
+  // A long chunk table comes folded, and is built when first opened: built
+  // as the result arrives, it held the page for tens of ms, and laid out for
+  // a few hundred.
   const folded = facts.chunk_count > foldedPast;
-  const details = element("details", { className: "report", open: open && !folded }, ...parts.filter((part) => part !== null));
+  const details = element("details", { className: "report", open: open && !folded }, summary, ...(folded ? [] : contents()));
+  if (folded) {
+    details.addEventListener("toggle", () => {
+      if (details.open && details.childElementCount === 1) details.append(...contents());
+    });
+  }
   details.addEventListener("toggle", markScrolling);
   requestAnimationFrame(markScrolling); // once it is laid out
   return details;

@@ -155,6 +155,20 @@ describe("conversions as the CLI does them", () => {
     });
   }
 
+  test("a report of more chunks than a standard cartridge comes folded and lists them when opened", async () => {
+    const bytes = cprOfBlocks(40);
+    await choose("#cpr-to-bin", [file("long.cpr", bytes)]);
+    const report = results().first().locator(".report");
+    assert.equal(await report.evaluate((details) => details.open), false);
+    // Built only when asked for, so that the result's arrival stays quick.
+    const chunkRows = report.locator("table.chunks tbody tr");
+    assert.equal(await chunkRows.count(), 0);
+    await report.locator("summary").click();
+    assert.equal(await chunkRows.count(), 40);
+    assert.match(await chunkRows.last().textContent(), /^39/);
+    assert.ok((await report.textContent()).includes(hex(cliConvert("cpr2bin", bytes, false))), "the CRC-32 of the download");
+  });
+
   test("the box counts as it stands at the click, and changing it redoes the conversion", async () => {
     await setLimit(false);
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#cpr-to-bin")]);
