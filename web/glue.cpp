@@ -39,8 +39,14 @@ EM_JS(double, banksmith_io_read, (double position, char* to, double length), {
 });
 
 // Takes `length` bytes of output at `from`; false when they cannot be kept.
-EM_JS(int, banksmith_io_write, (const char* from, double length),
-      { return Module.banksmithIo.write(from, length) ? 1 : 0; });
+// The page's build may instead wait for `writeLater`'s promise, while
+// another instance of the core reads them.
+EM_JS(int, banksmith_io_write, (const char* from, double length), {
+    const io = Module.banksmithIo;
+    if (io.writeLater)
+        return Asyncify.handleAsync(function() { return io.writeLater(from, length); });
+    return io.write(from, length) ? 1 : 0;
+});
 
 namespace {
 

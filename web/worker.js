@@ -71,6 +71,17 @@ async function coreCall(m, source, sink, name, returns, args) {
       }
     },
   };
+  if (sink.addLater) {
+    m.banksmithIo.writeLater = async (address, length) => {
+      try {
+        await sink.addLater(m.HEAPU8.subarray(address, address + length));
+        return 1;
+      } catch (error) {
+        failure ??= error;
+        return 0;
+      }
+    };
+  }
   try {
     const result = await m.ccall(name, returns, args.map(() => "number"), args, { async: true });
     if (failure) throw failure;
@@ -109,6 +120,7 @@ async function fileFix(m, source, { reading, format } = {}, sink = null) {
 function blobSink() {
   const parts = [];
   return {
+    parts,
     add(view) {
       parts.push(new Blob([view]));
     },
@@ -116,6 +128,119 @@ function blobSink() {
       return new Blob(parts, { type: "application/octet-stream" });
     },
   };
+}
+
+// The CPR being written, handed piece by piece from the core that writes it
+// to a second core that checks it, so that it is not read back from the
+// browser, which held some 100 MiB more while it was. The writer waits on
+// each piece until the checker asks for bytes past it, so the checker takes
+// them straight from the writer's memory; a read behind the writer comes
+// from the parts already kept. `size`: the CPR's, which the checker needs
+// first.
+function checkedSink(sink, size) {
+  let offered = null; // the piece the writer waits on: { view, start, release }
+  let written = 0; // the end of the bytes offered so far
+  let wakeChecker = null;
+  let ended = false;
+  return {
+    add: sink.add,
+    addLater(view) {
+      sink.add(view);
+      if (ended) return undefined;
+      return new Promise((release) => {
+        offered = { view, start: written, release };
+        written += view.length;
+        wakeChecker?.();
+        wakeChecker = null;
+      });
+    },
+    // The writer has returned, or the checker has: neither waits again.
+    end() {
+      ended = true;
+      offered?.release();
+      offered = null;
+      wakeChecker?.();
+      wakeChecker = null;
+    },
+    source: {
+      size,
+      async read(position, length) {
+        for (;;) {
+          if (offered && position >= offered.start && position < written) {
+            const from = position - offered.start;
+            return offered.view.subarray(from, Math.min(from + length, offered.view.length));
+          }
+          const front = offered ? offered.start : written;
+          if (position < front) return readParts(sink.parts, position, Math.min(length, front - position));
+          if (ended) return new Uint8Array(0);
+          const passed = offered;
+          offered = null;
+          await new Promise((wake) => {
+            wakeChecker = wake;
+            passed?.release();
+          });
+        }
+      },
+    },
+  };
+}
+
+// Bytes of a Blob's parts, each part read whole from its start into a
+// buffer of its own and the bytes wanted taken from it: a slice of a part
+// held in the browser's memory is a copy there, kept until the slice is
+// collected.
+let partBuffer = new ArrayBuffer(0);
+let behindBuffer = new ArrayBuffer(0);
+
+async function readParts(parts, position, length) {
+  if (behindBuffer.byteLength < length) behindBuffer = new ArrayBuffer(length);
+  let filled = 0;
+  let start = 0;
+  for (const part of parts) {
+    const end = start + part.size;
+    if (filled < length && end > position + filled) {
+      if (partBuffer.byteLength < part.size) partBuffer = new ArrayBuffer(part.size);
+      const reader = part.stream().getReader({ mode: "byob" });
+      let got = 0;
+      while (got < part.size) {
+        const { value, done } = await reader.read(new Uint8Array(partBuffer, got, part.size - got));
+        if (value) partBuffer = value.buffer;
+        if (done) break;
+        got += value.length;
+      }
+      reader.cancel().catch(() => {});
+      const from = position + filled - start;
+      const taken = Math.min(length - filled, got - from);
+      if (taken <= 0) break;
+      new Uint8Array(behindBuffer, filled, taken).set(new Uint8Array(partBuffer, from, taken));
+      filled += taken;
+    }
+    start = end;
+    if (filled === length) break;
+  }
+  return new Uint8Array(behindBuffer, 0, filled);
+}
+
+let checkerReady = null; // the second core, started when first needed
+
+// BIN to CPR, with the CPR written checked as it is written: a first
+// conversion that keeps nothing gives its size.
+async function convertToCprAndCheck(m, file, limit128k, sink) {
+  const counted = { size: 0, add(view) { this.size += view.length; } };
+  const sized = await convertFile(m, true, fileSource(file, "reading"), limit128k, counted);
+  if (sized.outcome !== "Done") {
+    return { ...(await convertFile(m, true, fileSource(file, "converting"), limit128k, sink)), report: null };
+  }
+  const checker = await (checkerReady ??= createBanksmithCore());
+  const piped = checkedSink(sink, counted.size);
+  const [writing, checking] = await Promise.allSettled([
+    convertFile(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
+    fileInfo(checker, piped.source).finally(() => piped.end()),
+  ]);
+  if (writing.status === "rejected") throw writing.reason;
+  if (writing.value.outcome !== "Done") return { ...writing.value, report: null };
+  if (checking.status === "rejected") throw checking.reason;
+  return { ...writing.value, report: checking.value };
 }
 
 function firstBytes(file) {
@@ -137,12 +262,13 @@ async function convertJob(m, { file, direction, limit128k, force }) {
   const toCpr = direction === "bin2cpr";
   const result = { kind: "converted", direction, guessed, isCpr, report: null, hashes: null, reportedBytes: null };
   const sink = blobSink();
-  Object.assign(result, await convertFile(m, toCpr, fileSource(file, "converting"), limit128k, sink));
-  result.output = sink.blob();
   if (toCpr) {
-    if (result.outcome === "Done") result.report = await fileInfo(m, fileSource(result.output, "checking the CPR written"));
+    Object.assign(result, await convertToCprAndCheck(m, file, limit128k, sink));
+    result.output = sink.blob();
     return result;
   }
+  Object.assign(result, await convertFile(m, toCpr, fileSource(file, "converting"), limit128k, sink));
+  result.output = sink.blob();
   // Under the 128k limit the conversion stops after a chunk: only the CPR
   // up to there is read again and judged, as a file of its own.
   if (limit128k && result.read < file.size) {

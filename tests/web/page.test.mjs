@@ -164,6 +164,7 @@ describe("conversions as the CLI does them", () => {
     const chunkRows = report.locator("table.chunks tbody tr");
     assert.equal(await chunkRows.count(), 0);
     await report.locator("summary").click();
+    await chunkRows.nth(39).waitFor(); // built on the toggle event, which follows the click
     assert.equal(await chunkRows.count(), 40);
     assert.match(await chunkRows.last().textContent(), /^39/);
     assert.ok((await report.textContent()).includes(hex(cliConvert("cpr2bin", bytes, false))), "the CRC-32 of the download");
