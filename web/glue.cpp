@@ -213,6 +213,22 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_info(double size, int full)
     return result == ConversionResult::Done ? CopyOf(json.str()) : nullptr;
 }
 
+// As banksmith_info, with the object written as output a piece at a time
+// rather than returned: for a file of thousands of chunks it is megabytes,
+// which a string would hold two or three times over in this memory, which
+// never shrinks. Returns whether it was written whole.
+EMSCRIPTEN_KEEPALIVE int banksmith_info_written(double size, int full)
+{
+    Source in(size);
+    Sink out;
+    bool hasWarnings = false;
+    const ConversionResult result = banksmith::InspectCpr(
+        in.stream, *banksmith::MakeJsonReport(out.stream, std::nullopt), hasWarnings,
+        full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts);
+    out.stream.flush();
+    return result == ConversionResult::Done && out.stream.good() ? 1 : 0;
+}
+
 // Whether the first bytes of a file are a CPR's, as `id` and `info` tell a
 // CPR from a BIN.
 EMSCRIPTEN_KEEPALIVE int banksmith_looks_like_cpr(const char* firstBytes, std::size_t size)

@@ -101,8 +101,14 @@ async function convertFile(m, toCpr, source, limit128k, sink) {
   };
 }
 
+// info's object, written by the core as text a piece at a time.
 async function fileInfo(m, source) {
-  return takeJson(m, await coreCall(m, source, noSink, "banksmith_info", "number", [source.size, 1]), "the report");
+  const decoder = new TextDecoder();
+  let text = "";
+  const textSink = { add: (view) => (text += decoder.decode(view, { stream: true })) };
+  const written = await coreCall(m, source, textSink, "banksmith_info_written", "number", [source.size, 1]);
+  if (!written) throw new RangeError("not enough memory for the report");
+  return JSON.parse(text + decoder.decode());
 }
 
 async function fileHash(m, source) {
