@@ -67,6 +67,11 @@ std::int64_t CprChunkCount(std::int64_t imageLength)
     return blocks == 0 ? 1 : blocks;
 }
 
+std::int64_t CprFileLength(std::int64_t imageLength)
+{
+    return CPR_HEADER_SIZE + CprChunkCount(imageLength) * CPR_CHUNK_SIZE;
+}
+
 std::string CprChunkId(std::int64_t index)
 {
     char text[32];
@@ -103,8 +108,7 @@ ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, st
 {
     const std::int64_t chunkCount = CprChunkCount(imageLength);
     if (LendingOutputBuffer* reserving = SpaceReservingBuffer(output))
-        reserving->ReserveSpace(
-            static_cast<std::uint64_t>(CPR_HEADER_SIZE + chunkCount * CPR_CHUNK_SIZE));
+        reserving->ReserveSpace(static_cast<std::uint64_t>(CprFileLength(imageLength)));
     if (!WriteCprHeader(output, chunkCount))
         return ConversionResult::WriteFailed;
 

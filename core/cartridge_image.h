@@ -45,6 +45,9 @@ std::int64_t FileLength(std::istream& file);
 // one per block, rounded up, and one for an empty image.
 std::int64_t CprChunkCount(std::int64_t imageLength);
 
+// The length of the CPR file the writer makes of an image of imageLength bytes.
+std::int64_t CprFileLength(std::int64_t imageLength);
+
 // The four-character id of chunk index: "cb%02d" cut to four characters.
 std::string CprChunkId(std::int64_t index);
 

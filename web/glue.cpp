@@ -191,6 +191,17 @@ EMSCRIPTEN_KEEPALIVE int banksmith_convert(int toCpr, double size, int limitTo12
     return static_cast<int>(result);
 }
 
+// The length of the CPR that BIN to CPR writes of an input of `size` bytes,
+// or -1 when the input is too large to convert.
+EMSCRIPTEN_KEEPALIVE double banksmith_cpr_length(double size, int limitTo128k)
+{
+    const auto imageLength =
+        limitTo128k != 0 ? banksmith::CPR_LIMIT_BYTES : static_cast<std::int64_t>(size);
+    if (imageLength > banksmith::CPR_MAX_IMAGE_BYTES)
+        return -1;
+    return static_cast<double>(banksmith::CprFileLength(imageLength));
+}
+
 // Where the last conversion stopped reading its input: under the 128k
 // limit, the end of the chunk it stopped after.
 EMSCRIPTEN_KEEPALIVE double banksmith_converted_end()

@@ -229,16 +229,15 @@ async function readParts(parts, position, length) {
 
 let checkerReady = null; // the second core, started when first needed
 
-// BIN to CPR, with the CPR written checked as it is written: a first
-// conversion that keeps nothing gives its size.
+// BIN to CPR, with the CPR written checked as it is written; the check needs
+// the CPR's length first, which the core gives from the input's.
 async function convertToCprAndCheck(m, file, limit128k, sink) {
-  const counted = { size: 0, add(view) { this.size += view.length; } };
-  const sized = await convertFile(m, true, fileSource(file, "reading"), limit128k, counted);
-  if (sized.outcome !== "Done") {
+  const length = m._banksmith_cpr_length(file.size, limit128k ? 1 : 0);
+  if (length < 0) {
     return { ...(await convertFile(m, true, fileSource(file, "converting"), limit128k, sink)), report: null };
   }
   const checker = await (checkerReady ??= createBanksmithCore());
-  const piped = checkedSink(sink, counted.size);
+  const piped = checkedSink(sink, length);
   const [writing, checking] = await Promise.allSettled([
     convertFile(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
     fileInfo(checker, piped.source).finally(() => piped.end()),
