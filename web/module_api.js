@@ -68,6 +68,21 @@ function bytesSink(expected) {
 
 const noSink = { add() { throw new Error("this call writes nothing"); } };
 
+// The core's write: hands each piece to `sink` as a view, which the sink
+// copies what it keeps of before the core writes again. A sink that throws
+// fails the write, and `failed` is given its error.
+function sinkWriter(m, sink, failed) {
+  return (address, length) => {
+    try {
+      sink.add(m.HEAPU8.subarray(address, address + length));
+      return true;
+    } catch (error) {
+      failed(error);
+      return false;
+    }
+  };
+}
+
 // Runs call() with the core reading `source` and writing into `sink`. An
 // input that fails to read, or an output that cannot be kept, ends the call
 // with that error, whatever the core made of it.
@@ -82,16 +97,7 @@ function withIo(m, source, sink, call) {
         return -1;
       }
     },
-    write(address, length) {
-      try {
-        // A view: the sink copies what it keeps before the core writes again.
-        sink.add(m.HEAPU8.subarray(address, address + length));
-        return true;
-      } catch (error) {
-        failure ??= error;
-        return false;
-      }
-    },
+    write: sinkWriter(m, sink, (error) => (failure ??= error)),
   };
   try {
     const result = call();

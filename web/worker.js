@@ -61,15 +61,7 @@ async function coreCall(m, source, sink, name, returns, args) {
         return -1;
       }
     },
-    write(address, length) {
-      try {
-        sink.add(m.HEAPU8.subarray(address, address + length));
-        return true;
-      } catch (error) {
-        failure ??= error;
-        return false;
-      }
-    },
+    write: sinkWriter(m, sink, (error) => (failure ??= error)),
   };
   if (sink.addLater) {
     m.banksmithIo.writeLater = async (address, length) => {
