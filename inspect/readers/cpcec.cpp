@@ -146,15 +146,24 @@ private:
     }
 
     // The first 128 bytes, an AMSDOS header if any, and the four where its
-    // test for a Spectrum tape loader looks.
+    // test for a Spectrum tape loader looks. In any file it loads these lie
+    // apart, the tape's at 0x601 or more.
     void KeepRomBytes(const char* bytes, std::size_t size)
     {
-        for (std::size_t i = 0; romImage_ && i < size; ++i) {
-            const std::int64_t at = at_ + static_cast<std::int64_t>(i);
-            const std::int64_t tape = fileLength_ - kBank + 0x601;
-            if (at < kAmsdosHeader || (at >= tape && at < tape + 4))
-                rom_ += bytes[i];
-        }
+        if (!romImage_)
+            return;
+        const std::int64_t tape = fileLength_ - kBank + 0x601;
+        KeepRomRange(bytes, size, 0, kAmsdosHeader);
+        KeepRomRange(bytes, size, tape, tape + 4);
+    }
+
+    // The bytes of the file from `from` to `to` that `bytes`, at offset at_, holds.
+    void KeepRomRange(const char* bytes, std::size_t size, std::int64_t from, std::int64_t to)
+    {
+        const std::int64_t first = std::max(from, at_);
+        const std::int64_t last = std::min(to, at_ + static_cast<std::int64_t>(size));
+        if (first < last)
+            rom_.append(bytes + (first - at_), static_cast<std::size_t>(last - first));
     }
 
     // Its loader of ROM images: a length of 16 KiB to 512 KiB in whole

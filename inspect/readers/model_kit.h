@@ -52,13 +52,13 @@ std::int32_t Signed(std::uint32_t value);
 // The form type is "AMS!", in any letter case where `anyCase`.
 bool FormIs(const std::string& form, bool anyCase);
 
-// A departure at the file header, shown in every bank.
 // For a reader that reads the file forward: gathers into `header`, which
 // holds `got` of its 8 bytes, what the file's bytes `start` to `end`, at
 // `bytes`, hold of the chunk header at offset `at`. Returns how many it holds.
 int GatherChunkHeader(const char* bytes, std::int64_t start, std::int64_t end, std::int64_t at,
                       char* header, int got);
 
+// A departure at the file header, shown in every bank.
 Departure AtHeader(CprWarning kind, std::string fact, std::string effect);
 
 // The checks nearly every reader makes first: a whole header, "RIFF", "AMS!".
