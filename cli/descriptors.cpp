@@ -8,12 +8,15 @@
 #include <iostream>
 #include <sys/stat.h>
 
+#include "file_streams.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
 #include <windows.h>
 #else
 #include <csignal>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -96,6 +99,12 @@ int CloseDescriptor(int fd)
 long ReadDescriptor(int fd, char* buffer, std::size_t size)
 {
     return _read(fd, buffer, static_cast<unsigned>(size));
+}
+
+// The C run-time has no scattered read: one span per call.
+long ReadDescriptorScattered(int fd, const ReadSpan* spans, std::size_t)
+{
+    return ReadDescriptor(fd, spans[0].data, spans[0].size);
 }
 
 namespace {
@@ -192,6 +201,20 @@ long ReadDescriptor(int fd, char* buffer, std::size_t size)
 {
     for (;;) {
         const long got = static_cast<long>(read(fd, buffer, size));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+long ReadDescriptorScattered(int fd, const ReadSpan* spans, std::size_t count)
+{
+    constexpr std::size_t MAX_SPANS = 64; // well under IOV_MAX everywhere
+    iovec vectors[MAX_SPANS];
+    const std::size_t used = count < MAX_SPANS ? count : MAX_SPANS;
+    for (std::size_t i = 0; i < used; ++i)
+        vectors[i] = {spans[i].data, spans[i].size};
+    for (;;) {
+        const long got = static_cast<long>(readv(fd, vectors, static_cast<int>(used)));
         if (got >= 0 || errno != EINTR)
             return got;
     }

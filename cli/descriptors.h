@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace banksmith {
+struct ReadSpan;
+}
+
 namespace banksmith::cli {
 
 // Call first in main. Makes sure descriptors 0 to 2 are open, so that no file
@@ -30,6 +34,9 @@ int CloseDescriptor(int fd);
 
 // Reads at most `size` bytes: how many, 0 at the end.
 long ReadDescriptor(int fd, char* buffer, std::size_t size);
+// Reads at most what the spans hold, filling them in order, as readv does:
+// how many bytes, 0 at the end. The spans hold at least one byte each.
+long ReadDescriptorScattered(int fd, const ReadSpan* spans, std::size_t count);
 // Writes all `size` bytes.
 bool WriteDescriptor(int fd, const char* data, std::size_t size);
 // Moves the position as lseek does; the new position.

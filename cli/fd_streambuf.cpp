@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ios>
+#include <vector>
 
 #include "descriptors.h"
 #include "file_streams.h"
@@ -32,6 +34,18 @@ void FdInputBuffer::ServeFromBuffer(std::int64_t position)
     setg(buffer_.get(), buffer_.get() + (position - bufferStart_), buffer_.get() + filled_);
 }
 
+bool FdInputBuffer::ReadFrom(std::int64_t position)
+{
+    if (seekable_ && descriptorAt_ != position) {
+        if (SeekDescriptor(fd_, position, SEEK_SET) < 0) {
+            error_ = errno;
+            return false;
+        }
+        descriptorAt_ = position;
+    }
+    return true;
+}
+
 FdInputBuffer::int_type FdInputBuffer::underflow()
 {
     if (gptr() < egptr())
@@ -41,13 +55,8 @@ FdInputBuffer::int_type FdInputBuffer::underflow()
         ServeFromBuffer(next);
         return traits_type::to_int_type(*gptr());
     }
-    if (seekable_ && descriptorAt_ != next) {
-        if (SeekDescriptor(fd_, next, SEEK_SET) < 0) {
-            error_ = errno;
-            throw std::ios_base::failure("seek failed");
-        }
-        descriptorAt_ = next;
-    }
+    if (!ReadFrom(next))
+        throw std::ios_base::failure("seek failed");
     const long got = ReadDescriptor(fd_, buffer_.get(), STREAM_BUFFER_SIZE);
     if (got < 0) {
         error_ = errno;
@@ -58,6 +67,56 @@ FdInputBuffer::int_type FdInputBuffer::underflow()
     descriptorAt_ = next + got;
     ServeFromBuffer(next);
     return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+std::int64_t FdInputBuffer::ReadScattered(const ReadSpan* spans, std::size_t count)
+{
+    // What the spans still want past what is buffered, empty ones left out.
+    std::vector<ReadSpan> rest;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t buffered = static_cast<std::size_t>(egptr() - gptr());
+        const std::size_t copied = buffered < spans[i].size ? buffered : spans[i].size;
+        std::memcpy(spans[i].data, gptr(), copied);
+        gbump(static_cast<int>(copied));
+        total += static_cast<std::int64_t>(copied);
+        if (copied < spans[i].size)
+            rest.push_back({spans[i].data + copied, spans[i].size - copied});
+    }
+    if (rest.empty())
+        return total;
+
+    const std::int64_t start = Position();
+    if (!ReadFrom(start))
+        return -1;
+    std::size_t first = 0;
+    while (first < rest.size()) {
+        const long got = ReadDescriptorScattered(fd_, rest.data() + first, rest.size() - first);
+        if (got < 0) {
+            error_ = errno;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        descriptorAt_ += got;
+        total += got;
+        // A pipe or a signal may fill less than asked.
+        for (std::size_t left = static_cast<std::size_t>(got); left > 0;) {
+            ReadSpan& span = rest[first];
+            const std::size_t taken = left < span.size ? left : span.size;
+            span.data += taken;
+            span.size -= taken;
+            left -= taken;
+            if (span.size == 0)
+                ++first;
+        }
+    }
+    // The buffer keeps its bytes for a seek back; reading goes on from the
+    // descriptor.
+    inBuffer_ = false;
+    position_ = descriptorAt_;
+    setg(buffer_.get(), buffer_.get(), buffer_.get());
+    return total;
 }
 
 FdInputBuffer::pos_type FdInputBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,

@@ -15,12 +15,15 @@ namespace banksmith::cli {
 
 // Seeks keep what is buffered: measuring a file (to its end and back) and
 // asking for the position read nothing again.
-class FdInputBuffer : public std::streambuf {
+class FdInputBuffer : public ScatteringInputBuffer {
 public:
     // `seekable`: positions may be asked for and set, which measures the
     // input; left false for pipes and devices, which then cannot be measured.
     FdInputBuffer(int fd, bool seekable);
     int Error() const { return error_; }
+
+    // Past what is buffered, reads into the spans themselves, not the buffer.
+    std::int64_t ReadScattered(const ReadSpan* spans, std::size_t count) override;
 
 protected:
     // A failed read throws, so that the stream sets badbit: a failure then
@@ -32,6 +35,8 @@ protected:
 
 private:
     std::int64_t Position() const;
+    // Moves the descriptor to `position` for the next read; false if it failed.
+    bool ReadFrom(std::int64_t position);
     void ServeFromBuffer(std::int64_t position);
 
     int fd_;

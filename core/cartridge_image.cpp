@@ -1,5 +1,6 @@
 #include "cartridge_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -113,23 +114,37 @@ ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, st
         return ConversionResult::WriteFailed;
 
     // Each chunk is made where it is output: the data read in behind room for
-    // its header.
+    // its header, as many chunks at once as the output's room holds, so that
+    // an input that reads scattered fills them with one read.
     char record[CPR_CHUNK_SIZE];
     OutputRoom room(output, record, sizeof record);
+    constexpr std::size_t MAX_RUN = 64;
+    const std::size_t runLength =
+        std::max<std::size_t>(1, std::min(MAX_RUN, room.Capacity() / CPR_CHUNK_SIZE));
+    ReadSpan spans[MAX_RUN];
     std::int64_t left = imageLength;
-    for (std::int64_t index = 0; index < chunkCount; ++index) {
-        const std::size_t want =
-            static_cast<std::size_t>(left < CPR_BLOCK_SIZE ? left : CPR_BLOCK_SIZE);
-        left -= static_cast<std::int64_t>(want);
-        char* const place = room.Take(CPR_CHUNK_SIZE);
+    for (std::int64_t index = 0; index < chunkCount;) {
+        const std::size_t run =
+            static_cast<std::size_t>(std::min<std::int64_t>(runLength, chunkCount - index));
+        char* const place = room.Take(run * CPR_CHUNK_SIZE);
         if (place == nullptr)
             return ConversionResult::WriteFailed;
-        // An input that ends early leaves the rest of the block to the zero fill.
+        for (std::size_t i = 0; i < run; ++i) {
+            const std::size_t want =
+                static_cast<std::size_t>(left < CPR_BLOCK_SIZE ? left : CPR_BLOCK_SIZE);
+            left -= static_cast<std::int64_t>(want);
+            spans[i] = {place + i * CPR_CHUNK_SIZE + CPR_CHUNK_HEADER_SIZE, want};
+        }
+        // An input that ends early leaves the rest of the blocks to the zero fill.
         std::size_t got = 0;
-        if (ReadBytes(input, place + CPR_CHUNK_HEADER_SIZE, want, got) == ReadStatus::Failed)
+        if (ReadSpans(input, spans, run, got) == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
-        MakeCprChunk(place, index, got);
-        if (!room.Put(CPR_CHUNK_SIZE))
+        for (std::size_t i = 0; i < run; ++i, ++index) {
+            const std::size_t data = std::min(got, spans[i].size);
+            got -= data;
+            MakeCprChunk(place + i * CPR_CHUNK_SIZE, index, data);
+        }
+        if (!room.Put(run * CPR_CHUNK_SIZE))
             return ConversionResult::WriteFailed;
     }
     return ConversionResult::Done;

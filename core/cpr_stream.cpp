@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "file_streams.h"
+
 namespace banksmith {
 
 namespace {
@@ -36,6 +38,35 @@ ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size
     // A stream error (a device fault, a folder opened as a file) sets badbit;
     // only eofbit alone means the input simply ended.
     return in.bad() || !in.eof() ? ReadStatus::Failed : ReadStatus::Ended;
+}
+
+ReadStatus ReadSpans(std::istream& in, const ReadSpan* spans, std::size_t count, std::size_t& got)
+{
+    got = 0;
+    auto* scattering = dynamic_cast<ScatteringInputBuffer*>(in.rdbuf());
+    if (scattering != nullptr && in.good()) {
+        std::size_t wanted = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            wanted += spans[i].size;
+        const std::int64_t read = scattering->ReadScattered(spans, count);
+        if (read < 0) {
+            in.setstate(std::ios::badbit);
+            return ReadStatus::Failed;
+        }
+        got = static_cast<std::size_t>(read);
+        if (got == wanted)
+            return ReadStatus::Full;
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return ReadStatus::Ended;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t spanGot = 0;
+        const ReadStatus status = ReadBytes(in, spans[i].data, spans[i].size, spanGot);
+        got += spanGot;
+        if (status != ReadStatus::Full)
+            return status;
+    }
+    return ReadStatus::Full;
 }
 
 bool InputReadable(std::istream& input)

@@ -22,6 +22,12 @@ enum class ReadStatus {
 // Reads up to `size` bytes into `buffer`; `got` tells how many arrived.
 ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size_t& got);
 
+struct ReadSpan;
+
+// Fills the spans in order, in one read from the system where the input's
+// buffer can; `got` tells how many bytes arrived in all.
+ReadStatus ReadSpans(std::istream& in, const ReadSpan* spans, std::size_t count, std::size_t& got);
+
 // Whether the input yields bytes or a clean end, found by looking at its
 // first byte without taking it: a folder opened as a file, say, fails only on
 // its first read. Call it before opening anything for writing.

@@ -29,6 +29,11 @@ char* OutputRoom::Take(std::size_t size)
     return size <= bufferSize_ ? buffer_ : nullptr;
 }
 
+std::size_t OutputRoom::Capacity() const
+{
+    return lender_ != nullptr ? lender_->BufferSize() : bufferSize_;
+}
+
 bool OutputRoom::Put(std::size_t size)
 {
     if (lender_ == nullptr)

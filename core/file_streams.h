@@ -30,11 +30,30 @@ public:
     // About `size` bytes more are to come. A hint only: the output may hold
     // fewer or more in the end.
     virtual void ReserveSpace(std::uint64_t size) { (void)size; }
-    // Room for `size` bytes (at most half the buffer), what is gathered
-    // written out first if there is less; nullptr once a write has failed.
+    // Room for `size` bytes (at most BufferSize()), what is gathered written
+    // out first if there is less; nullptr once a write has failed.
     char* Lend(std::size_t size);
+    std::size_t BufferSize() const { return static_cast<std::size_t>(epptr() - pbase()); }
     // The first `size` bytes of the room lent last are output now.
     void Keep(std::size_t size) { pbump(static_cast<int>(size)); }
+};
+
+// A stretch of memory for a read to fill.
+struct ReadSpan {
+    char* data;
+    std::size_t size;
+};
+
+// An input buffer that can fill several stretches of memory with one read
+// from the system, so that a conversion reads a run of blocks straight to
+// where they are output, gaps between them, with neither a copy nor a call
+// per block.
+class ScatteringInputBuffer : public std::streambuf {
+public:
+    // Fills the spans in order from the read position, what is buffered
+    // first: the bytes read, fewer only at the input's end, or -1 if a read
+    // failed.
+    virtual std::int64_t ReadScattered(const ReadSpan* spans, std::size_t count) = 0;
 };
 
 // The output's buffer where it sets space aside, else nullptr.
@@ -46,9 +65,11 @@ class OutputRoom {
 public:
     // `buffer`, of `bufferSize` bytes, serves an output that lends no room.
     OutputRoom(std::ostream& out, char* buffer, std::size_t bufferSize);
-    // Room for `size` bytes, at most the buffer's size; nullptr if the output
+    // Room for `size` bytes, at most Capacity(); nullptr if the output
     // failed. Room taken and not put is not output.
     char* Take(std::size_t size);
+    // The most room one Take may ask for.
+    std::size_t Capacity() const;
     // The first `size` bytes taken are output; false if the output failed.
     bool Put(std::size_t size);
 
