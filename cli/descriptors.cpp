@@ -101,7 +101,6 @@ long ReadDescriptor(int fd, char* buffer, std::size_t size)
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
-// The C run-time has no scattered read: one span per call.
 long ReadDescriptorScattered(int fd, const ReadSpan* spans, std::size_t)
 {
     return ReadDescriptor(fd, spans[0].data, spans[0].size);

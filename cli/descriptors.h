@@ -35,8 +35,14 @@ int CloseDescriptor(int fd);
 // Reads at most `size` bytes: how many, 0 at the end.
 long ReadDescriptor(int fd, char* buffer, std::size_t size);
 // Reads at most what the spans hold, filling them in order, as readv does:
-// how many bytes, 0 at the end. The spans hold at least one byte each.
+// how many bytes, 0 at the end. The spans hold at least one byte each. The C
+// run-time on Windows has no such call and fills only the first span.
 long ReadDescriptorScattered(int fd, const ReadSpan* spans, std::size_t count);
+#ifdef _WIN32
+constexpr bool SCATTERED_READS = false;
+#else
+constexpr bool SCATTERED_READS = true;
+#endif
 // Writes all `size` bytes.
 bool WriteDescriptor(int fd, const char* data, std::size_t size);
 // Moves the position as lseek does; the new position.

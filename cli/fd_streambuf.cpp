@@ -11,8 +11,8 @@
 
 namespace banksmith::cli {
 
-FdInputBuffer::FdInputBuffer(int fd, bool seekable)
-    : fd_(fd), seekable_(seekable), buffer_(new char[STREAM_BUFFER_SIZE])
+FdInputBuffer::FdInputBuffer(int fd, bool seekable, std::size_t bufferSize)
+    : fd_(fd), seekable_(seekable), bufferSize_(bufferSize), buffer_(new char[bufferSize])
 {
     setg(buffer_.get(), buffer_.get(), buffer_.get());
     if (seekable_) {
@@ -57,7 +57,7 @@ FdInputBuffer::int_type FdInputBuffer::underflow()
     }
     if (!ReadFrom(next))
         throw std::ios_base::failure("seek failed");
-    const long got = ReadDescriptor(fd_, buffer_.get(), STREAM_BUFFER_SIZE);
+    const long got = ReadDescriptor(fd_, buffer_.get(), bufferSize_);
     if (got < 0) {
         error_ = errno;
         throw std::ios_base::failure("read failed");
@@ -71,6 +71,8 @@ FdInputBuffer::int_type FdInputBuffer::underflow()
 
 std::int64_t FdInputBuffer::ReadScattered(const ReadSpan* spans, std::size_t count)
 {
+    if (!SCATTERED_READS)
+        return ReadThroughBuffer(spans, count);
     // What the spans still want past what is buffered, empty ones left out.
     std::vector<ReadSpan> rest;
     std::int64_t total = 0;
@@ -119,6 +121,23 @@ std::int64_t FdInputBuffer::ReadScattered(const ReadSpan* spans, std::size_t cou
     return total;
 }
 
+std::int64_t FdInputBuffer::ReadThroughBuffer(const ReadSpan* spans, std::size_t count)
+{
+    std::int64_t total = 0;
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::streamsize wanted = static_cast<std::streamsize>(spans[i].size);
+            const std::streamsize got = sgetn(spans[i].data, wanted);
+            total += got;
+            if (got < wanted)
+                break;
+        }
+    } catch (const std::ios_base::failure&) {
+        return -1;
+    }
+    return total;
+}
+
 FdInputBuffer::pos_type FdInputBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
                                                std::ios_base::openmode)
 {
@@ -153,10 +172,10 @@ FdInputBuffer::pos_type FdInputBuffer::seekpos(pos_type position, std::ios_base:
     return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-FdOutputBuffer::FdOutputBuffer(int fd, bool ownFile)
-    : fd_(fd), ownFile_(ownFile), buffer_(new char[STREAM_BUFFER_SIZE])
+FdOutputBuffer::FdOutputBuffer(int fd, bool ownFile, std::size_t bufferSize)
+    : fd_(fd), ownFile_(ownFile), bufferSize_(bufferSize), buffer_(new char[bufferSize])
 {
-    setp(buffer_.get(), buffer_.get() + STREAM_BUFFER_SIZE);
+    setp(buffer_.get(), buffer_.get() + bufferSize_);
 }
 
 void FdOutputBuffer::ReserveSpace(std::uint64_t size)
@@ -180,7 +199,7 @@ void FdOutputBuffer::ReleaseUnusedSpace()
 bool FdOutputBuffer::Flush()
 {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer_.get(), buffer_.get() + STREAM_BUFFER_SIZE);
+    setp(buffer_.get(), buffer_.get() + bufferSize_);
     // After a failure nothing more is written, so that the output keeps
     // exactly what was written before it.
     if (error_ == 0 && pending > 0 && !WriteDescriptor(fd_, buffer_.get(), pending))

@@ -1,10 +1,11 @@
 // Stream buffers over a file descriptor, so that files, standard input and
 // output, pipes and temporary files all read and write the same way. Each
-// keeps a buffer of STREAM_BUFFER_SIZE, so that the system sees few large
+// keeps a buffer, of STREAM_BUFFER_SIZE unless told otherwise, so that the system sees few large
 // reads and writes while the image moves in block-sized pieces, and remembers
 // the system's error number of its first failure for the message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <streambuf>
@@ -19,10 +20,11 @@ class FdInputBuffer : public ScatteringInputBuffer {
 public:
     // `seekable`: positions may be asked for and set, which measures the
     // input; left false for pipes and devices, which then cannot be measured.
-    FdInputBuffer(int fd, bool seekable);
+    FdInputBuffer(int fd, bool seekable, std::size_t bufferSize = STREAM_BUFFER_SIZE);
     int Error() const { return error_; }
 
-    // Past what is buffered, reads into the spans themselves, not the buffer.
+    // Past what is buffered, reads into the spans themselves where the system
+    // reads scattered.
     std::int64_t ReadScattered(const ReadSpan* spans, std::size_t count) override;
 
 protected:
@@ -35,6 +37,9 @@ protected:
 
 private:
     std::int64_t Position() const;
+    // One span after another through the buffer, where a call per span would
+    // cost more than the copy.
+    std::int64_t ReadThroughBuffer(const ReadSpan* spans, std::size_t count);
     // Moves the descriptor to `position` for the next read; false if it failed.
     bool ReadFrom(std::int64_t position);
     void ServeFromBuffer(std::int64_t position);
@@ -42,6 +47,7 @@ private:
     int fd_;
     bool seekable_;
     int error_ = 0;
+    std::size_t bufferSize_;
     std::unique_ptr<char[]> buffer_;
     std::int64_t bufferStart_ = 0; // the file offset of the buffer's first byte
     std::int64_t filled_ = 0;      // bytes of the buffer that hold the file
@@ -54,7 +60,7 @@ class FdOutputBuffer : public LendingOutputBuffer {
 public:
     // `ownFile`: a file the program has just created or emptied, where disk
     // space may be set aside; not standard output, whose file others share.
-    FdOutputBuffer(int fd, bool ownFile);
+    FdOutputBuffer(int fd, bool ownFile, std::size_t bufferSize = STREAM_BUFFER_SIZE);
     // Writes out what is gathered; false if this or any earlier write failed.
     bool Flush();
     // Gives back the space set aside that the output did not fill.
@@ -73,6 +79,7 @@ private:
     bool ownFile_;
     bool reserved_ = false;
     int error_ = 0;
+    std::size_t bufferSize_;
     std::unique_ptr<char[]> buffer_;
 };
 

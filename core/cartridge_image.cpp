@@ -118,10 +118,9 @@ ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, st
     // an input that reads scattered fills them with one read.
     char record[CPR_CHUNK_SIZE];
     OutputRoom room(output, record, sizeof record);
-    constexpr std::size_t MAX_RUN = 64;
     const std::size_t runLength =
-        std::max<std::size_t>(1, std::min(MAX_RUN, room.Capacity() / CPR_CHUNK_SIZE));
-    ReadSpan spans[MAX_RUN];
+        std::max<std::size_t>(1, std::min(MAX_BLOCK_RUN, room.Capacity() / CPR_CHUNK_SIZE));
+    ReadSpan spans[MAX_BLOCK_RUN];
     std::int64_t left = imageLength;
     for (std::int64_t index = 0; index < chunkCount;) {
         const std::size_t run =
@@ -182,6 +181,11 @@ ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool l
     OutputRoom room(output, block, sizeof block);
     const auto roomFor = [&room](std::size_t size) { return room.Take(size); };
     const auto keep = [&room](const char*, std::size_t size) { return room.Put(size); };
+    // Records laid out as the writer lays them out go in runs, until a record
+    // of another length is found after one: a file laid out otherwise gains
+    // nothing from them, and each such find reads blocks again.
+    const std::size_t runLength = std::min(MAX_BLOCK_RUN, room.Capacity() / CPR_BLOCK_SIZE);
+    bool runs = runLength > 1 && reader.ReadsBlockRuns();
     std::uint64_t total = 0;
     for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
         CprRecord record;
@@ -191,6 +195,31 @@ ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool l
         // A record header cut short declares no data that the input still holds.
         if (recordStatus == ReadStatus::Ended)
             break;
+
+        if (runs && record.length == CPR_BLOCK_SIZE) {
+            // Under the option a run ends with the block that reaches 128 KiB.
+            const std::size_t most =
+                limitTo128k
+                    ? std::min(runLength,
+                               CPR_LIMIT_BLOCKS - static_cast<std::size_t>(total / CPR_BLOCK_SIZE))
+                    : runLength;
+            char* const place = room.Take(most * CPR_BLOCK_SIZE);
+            if (place == nullptr)
+                return ConversionResult::WriteFailed;
+            std::size_t records = 0;
+            std::size_t present = 0;
+            const ReadStatus runStatus = reader.ReadBlockRun(place, most, records, present);
+            if (runStatus == ReadStatus::Failed)
+                return ConversionResult::ReadFailed;
+            if (!room.Put(present))
+                return ConversionResult::WriteFailed;
+            ended = runStatus == ReadStatus::Ended;
+            runs = records == most;
+            total += records * CPR_BLOCK_SIZE;
+            if (limitTo128k && total >= static_cast<std::uint64_t>(CPR_LIMIT_BYTES))
+                break;
+            continue;
+        }
 
         std::uint64_t present = 0;
         switch (reader.ReadData(record, roomFor, keep, present)) {

@@ -1,5 +1,6 @@
 #include "cpr_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -178,15 +179,76 @@ ReadStatus CprReader::ReadFileHeader(char* header, std::size_t& got)
 ReadStatus CprReader::ReadRecord(CprRecord& record)
 {
     record = CprRecord{};
-    record.offset = offset_;
     char header[CPR_CHUNK_HEADER_SIZE];
     std::size_t got = 0;
-    const ReadStatus status = Read(header, sizeof header, got);
+    ReadStatus status = ReadStatus::Full;
+    if (headerAhead_) {
+        headerAhead_ = false;
+        std::memcpy(header, aheadHeader_, sizeof header);
+        got = sizeof header;
+        record.offset = offset_ - CPR_CHUNK_HEADER_SIZE;
+    } else {
+        record.offset = offset_;
+        status = Read(header, sizeof header, got);
+    }
     record.headerBytes = static_cast<int>(got);
     std::memcpy(record.id, header, got < 4 ? got : 4);
     if (got > 4)
         record.length = GetLittleEndian32(header + 4, static_cast<int>(got - 4));
     return status;
+}
+
+bool CprReader::ReadsBlockRuns() const
+{
+    return dynamic_cast<ScatteringInputBuffer*>(in_.rdbuf()) != nullptr &&
+           in_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) != std::streampos(-1);
+}
+
+ReadStatus CprReader::ReadBlockRun(char* room, std::size_t most, std::size_t& records,
+                                   std::size_t& present)
+{
+    records = 0;
+    present = 0;
+    const std::streampos start = in_.tellg();
+    char headers[MAX_BLOCK_RUN][CPR_CHUNK_HEADER_SIZE];
+    ReadSpan spans[2 * MAX_BLOCK_RUN];
+    for (std::size_t i = 0; i < most; ++i) {
+        spans[2 * i] = {room + i * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE};
+        spans[2 * i + 1] = {headers[i], CPR_CHUNK_HEADER_SIZE};
+    }
+    std::size_t got = 0;
+    const ReadStatus status = ReadSpans(in_, spans, 2 * most, got);
+    if (status == ReadStatus::Failed)
+        return status;
+
+    // What was read is blocks and headers in turn, until it ends.
+    constexpr std::size_t STEP = CPR_BLOCK_SIZE + CPR_CHUNK_HEADER_SIZE;
+    for (;;) {
+        const std::size_t at = records * STEP;
+        const std::size_t data = std::min<std::size_t>(got - at, CPR_BLOCK_SIZE);
+        const std::size_t headerBytes =
+            std::min<std::size_t>(got - at - data, CPR_CHUNK_HEADER_SIZE);
+        ++records;
+        present += data;
+        if (headerBytes < CPR_CHUNK_HEADER_SIZE) {
+            offset_ += static_cast<std::int64_t>(got);
+            return ReadStatus::Ended;
+        }
+        const char* const header = headers[records - 1];
+        if (records == most || GetLittleEndian32(header + 4, 4) != CPR_BLOCK_SIZE) {
+            const std::size_t taken = at + STEP;
+            offset_ += static_cast<std::int64_t>(taken);
+            std::memcpy(aheadHeader_, header, CPR_CHUNK_HEADER_SIZE);
+            headerAhead_ = true;
+            if (taken == got)
+                return ReadStatus::Full;
+            // The blocks read past that header belong to a record of another
+            // length: they are read again, the ordinary way.
+            in_.clear();
+            in_.seekg(start + static_cast<std::streamoff>(taken));
+            return in_ ? ReadStatus::Full : ReadStatus::Failed;
+        }
+    }
 }
 
 } // namespace banksmith

@@ -24,6 +24,9 @@ ReadStatus ReadBytes(std::istream& in, char* buffer, std::size_t size, std::size
 
 struct ReadSpan;
 
+// The most blocks a conversion moves with one scattered read.
+constexpr std::size_t MAX_BLOCK_RUN = 64;
+
 // Fills the spans in order, in one read from the system where the input's
 // buffer can; `got` tells how many bytes arrived in all.
 ReadStatus ReadSpans(std::istream& in, const ReadSpan* spans, std::size_t count, std::size_t& got);
@@ -116,12 +119,29 @@ public:
     template <typename Room, typename Sink>
     DataStatus ReadData(const CprRecord& record, Room&& room, Sink&& sink, std::uint64_t& present);
 
+    // Whether ReadBlockRun serves: the input reads scattered and can go back.
+    bool ReadsBlockRuns() const;
+
+    // For a record of one whole block, as the writer lays every record out:
+    // reads its data into `room` and, while the next record holds a whole
+    // block too, that one's after it, up to `most` (at most MAX_BLOCK_RUN)
+    // blocks, with one scattered read that puts the record headers between
+    // them aside. `records` counts the records taken and `present` their
+    // bytes of data in the room. Full: the header of the record after them
+    // was read too and is the next that ReadRecord gives. Ended: the input
+    // ended in a block taken or in the header after it.
+    ReadStatus ReadBlockRun(char* room, std::size_t most, std::size_t& records,
+                            std::size_t& present);
+
 private:
     ReadStatus Read(char* to, std::size_t size, std::size_t& got);
 
     std::istream& in_;
     char* buffer_;
     std::int64_t offset_ = 0;
+    // A whole record header that a block run read ahead, for ReadRecord.
+    char aheadHeader_[CPR_CHUNK_HEADER_SIZE] = {};
+    bool headerAhead_ = false;
 };
 
 template <typename Room, typename Sink>

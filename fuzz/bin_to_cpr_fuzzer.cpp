@@ -1,4 +1,5 @@
-// Any bytes, as a BIN image, with and without the 128K option: the CPR must
+// Any bytes, as a BIN image, with and without the 128K option, from a file
+// and through the command line's descriptor streams: the CPR must
 // have the length that the block arithmetic gives, the header and chunk
 // records of the layout, and carry the image followed by zero bytes.
 #include <cstdint>
@@ -50,9 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string input = fuzz::ScratchPath("in.bin");
     static const std::string output = fuzz::ScratchPath("out.cpr");
     fuzz::WriteBytes(input, data, size);
+    // The command line's buffers, of sizes that put runs of blocks across
+    // their edges and reads past what is buffered within files this small.
+    const std::size_t inputBuffer = 1 + size * 7919 % 40000;
+    const std::size_t outputBuffer = CPR_CHUNK_SIZE + size * 104729 % 60000;
     for (bool limit : {false, true}) {
         if (ConvertBinToCpr(input, output, limit) != ConversionResult::Done)
             fuzz::Fail("a readable BIN did not convert");
+        CheckCpr(fuzz::ReadBytes(output), data, size, limit);
+        if (fuzz::ConvertOnDescriptors(ConvertBinToCpr, input, output, limit, inputBuffer,
+                                       outputBuffer) != ConversionResult::Done)
+            fuzz::Fail("a readable BIN did not convert on descriptors");
         CheckCpr(fuzz::ReadBytes(output), data, size, limit);
     }
     return 0;

@@ -1,6 +1,7 @@
-// Any bytes, read as a CPR image, with and without the 128K option: the BIN
-// output must be exactly the data bytes of the chunk records that the file
-// holds, in file order, by the reader's rules as modelled here in memory. The
+// Any bytes, read as a CPR image, with and without the 128K option, from a
+// file and through the command line's descriptor streams: the BIN output must
+// be exactly the data bytes of the chunk records that the file holds, in file
+// order, by the reader's rules as modelled here in memory. The
 // image reader that diff uses, read in pieces of any size, gives the same
 // bytes for a file that begins as a CPR, and any other file as it is.
 #include <cstdint>
@@ -66,12 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string input = fuzz::ScratchPath("in.cpr");
     static const std::string output = fuzz::ScratchPath("out.bin");
     fuzz::WriteBytes(input, data, size);
+    // The command line's buffers, of sizes that put runs of blocks across
+    // their edges and reads past what is buffered within files this small.
+    const std::size_t inputBuffer = 1 + size * 7919 % 40000;
+    const std::size_t outputBuffer = CPR_CHUNK_SIZE + size * 104729 % 60000;
     for (bool limit : {false, true}) {
+        const std::string expected = ExpectedBin(data, size, limit);
         if (ConvertCprToBin(input, output, limit) != ConversionResult::Done)
             fuzz::Fail("a readable CPR did not convert");
-        if (fuzz::ReadBytes(output) != ExpectedBin(data, size, limit))
+        if (fuzz::ReadBytes(output) != expected)
             fuzz::Fail(limit ? "BIN output differs from the chunk data (128K option)"
                              : "BIN output differs from the chunk data");
+        if (fuzz::ConvertOnDescriptors(ConvertCprToBin, input, output, limit, inputBuffer,
+                                       outputBuffer) != ConversionResult::Done)
+            fuzz::Fail("a readable CPR did not convert on descriptors");
+        if (fuzz::ReadBytes(output) != expected)
+            fuzz::Fail("BIN output on descriptors differs from the chunk data");
     }
     const std::string expected = LooksLikeCprHeader(data, size)
                                      ? ExpectedBin(data, size, false)

@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <iterator>
+#include <ostream>
 #include <unistd.h>
+
+#include "descriptors.h"
+#include "fd_streambuf.h"
 
 namespace banksmith::fuzz {
 
@@ -26,6 +31,30 @@ std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ConversionResult ConvertOnDescriptors(StreamConversion convert, const std::string& input,
+                                      const std::string& output, bool limitTo128k,
+                                      std::size_t inputBuffer, std::size_t outputBuffer)
+{
+    const int in = cli::OpenForReading(input);
+    const int out = cli::OpenForWriting(output, false);
+    if (in < 0 || out < 0)
+        Fail("scratch file not opened");
+    ConversionResult result = ConversionResult::Done;
+    {
+        cli::FdInputBuffer inBuffer(in, true, inputBuffer);
+        cli::FdOutputBuffer outBuffer(out, true, outputBuffer);
+        std::istream inStream(&inBuffer);
+        std::ostream outStream(&outBuffer);
+        result = convert(inStream, outStream, limitTo128k);
+        if (!outBuffer.Flush() && result == ConversionResult::Done)
+            result = ConversionResult::WriteFailed;
+        outBuffer.ReleaseUnusedSpace();
+    }
+    cli::CloseDescriptor(in);
+    cli::CloseDescriptor(out);
+    return result;
 }
 
 void Fail(const char* rule)

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+
+#include "cartridge_image.h"
 
 namespace banksmith::fuzz {
 
@@ -13,6 +16,14 @@ std::string ScratchPath(const char* name);
 
 void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
 std::string ReadBytes(const std::string& path);
+
+using StreamConversion = ConversionResult (*)(std::istream&, std::ostream&, bool);
+
+// `convert` as the command line runs it on files: over its descriptor stream
+// buffers, here of the sizes given, the output's at least CPR_CHUNK_SIZE.
+ConversionResult ConvertOnDescriptors(StreamConversion convert, const std::string& input,
+                                      const std::string& output, bool limitTo128k,
+                                      std::size_t inputBuffer, std::size_t outputBuffer);
 
 // Stops the run so that libFuzzer records the input that broke a rule.
 [[noreturn]] void Fail(const char* rule);

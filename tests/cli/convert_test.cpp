@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #ifdef __linux__
 #include <sys/stat.h>
 #endif
@@ -210,6 +211,96 @@ TEST(CliConvert, LimitTo128kInBothDirections)
         const std::string written = ReadFile(dir.Path("out"));
         EXPECT_EQ(written.size(), c.expected.size());
         EXPECT_TRUE(written == c.expected);
+    }
+}
+
+// The data of the records in `cpr` as cpr2bin gives it: in file order, up
+// to where the file ends and, under the option, up to the record that
+// reaches 128 KiB.
+std::string DataOfRecords(const std::string& cpr, bool limitTo128k)
+{
+    std::string data;
+    std::uint64_t total = 0;
+    for (std::size_t at = 12; at + 8 <= cpr.size();) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(cpr[at + i]); };
+        const std::uint32_t length =
+            byte(4) | byte(5) << 8 | byte(6) << 16 | static_cast<std::uint32_t>(byte(7)) << 24;
+        at += 8;
+        data += cpr.substr(at, length);
+        at += length;
+        total += length;
+        if (limitTo128k && total >= 8 * kBlock)
+            break;
+    }
+    return data;
+}
+
+// Records of the declared lengths, holding a pattern's bytes in turn.
+std::string CprOfRecords(const std::vector<std::uint32_t>& lengths)
+{
+    std::size_t size = 0;
+    for (const std::uint32_t length : lengths)
+        size += length;
+    const std::string data = Pattern(size);
+    std::string body;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        body += ChunkRecord(BlockId(k % 100), lengths[k], data.substr(at, lengths[k]));
+        at += lengths[k];
+    }
+    return CprFile(body);
+}
+
+std::vector<std::uint32_t> Blocks(std::size_t count)
+{
+    return std::vector<std::uint32_t>(count, kBlock);
+}
+
+// Declared lengths, the parts' one after another.
+std::vector<std::uint32_t> Layout(std::initializer_list<std::vector<std::uint32_t>> parts)
+{
+    std::vector<std::uint32_t> lengths;
+    for (const auto& part : parts)
+        lengths.insert(lengths.end(), part.begin(), part.end());
+    return lengths;
+}
+
+// Records of whole blocks are read many at a time, past the program's
+// 256 KiB stream buffer, and what follows a record of another length is
+// read again; none of it may show in the output.
+TEST(CliConvert, CprToBinGivesEachRecordsDataWhateverTheLayout)
+{
+    const std::size_t record = kBlock + 8;
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> lengths;
+        std::size_t fileLength; // 0: the whole file
+    } cases[] = {
+        {"blocks only", Blocks(40), 0},
+        {"a short record among blocks", Layout({Blocks(20), {1000}, Blocks(30)}), 0},
+        {"a record of a byte more", Layout({Blocks(18), {kBlock + 1}, Blocks(20)}), 0},
+        {"an empty record among blocks", Layout({Blocks(3), {0}, Blocks(40)}), 0},
+        {"short records before blocks", Layout({{10000, 10000}, Blocks(30)}), 0},
+        {"the file ends in a block", Blocks(40), 12 + 30 * record + 8 + 5000},
+        {"the file ends in a record header", Blocks(40), 12 + 30 * record + 3},
+        {"the file ends after a record", Blocks(40), 12 + 30 * record},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string cpr = CprOfRecords(c.lengths);
+        if (c.fileLength != 0)
+            cpr.resize(c.fileLength);
+        WriteFile(dir.Path("in.cpr"), cpr);
+        for (const bool limit : {false, true}) {
+            SCOPED_TRACE(limit ? "with the option" : "without the option");
+            std::vector<std::string> args{"cpr2bin", dir.Path("in.cpr"), dir.Path("out.bin")};
+            if (limit)
+                args.insert(args.begin() + 1, "--limit-128k");
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(ReadFile(dir.Path("out.bin")) == DataOfRecords(cpr, limit));
+        }
     }
 }
 
