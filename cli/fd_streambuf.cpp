@@ -1,5 +1,6 @@
 #include "fd_streambuf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,7 +75,8 @@ std::int64_t FdInputBuffer::ReadScattered(const ReadSpan* spans, std::size_t cou
     if (!SCATTERED_READS)
         return ReadThroughBuffer(spans, count);
     // What the spans still want past what is buffered, empty ones left out.
-    std::vector<ReadSpan> rest;
+    std::vector<ReadSpan>& rest = unfilled_;
+    rest.clear();
     std::int64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t buffered = static_cast<std::size_t>(egptr() - gptr());
@@ -173,9 +175,10 @@ FdInputBuffer::pos_type FdInputBuffer::seekpos(pos_type position, std::ios_base:
 }
 
 FdOutputBuffer::FdOutputBuffer(int fd, bool ownFile, std::size_t bufferSize)
-    : fd_(fd), ownFile_(ownFile), bufferSize_(bufferSize), buffer_(new char[bufferSize])
+    : fd_(fd), ownFile_(ownFile), bufferSize_(bufferSize),
+      buffer_(new char[bufferSize + FILE_PAGE_SIZE])
 {
-    setp(buffer_.get(), buffer_.get() + bufferSize_);
+    setp(buffer_.get(), buffer_.get() + bufferSize_ + FILE_PAGE_SIZE);
 }
 
 void FdOutputBuffer::ReserveSpace(std::uint64_t size)
@@ -198,18 +201,30 @@ void FdOutputBuffer::ReleaseUnusedSpace()
 
 bool FdOutputBuffer::Flush()
 {
+    return Drain(false);
+}
+
+bool FdOutputBuffer::Drain(bool wholePages)
+{
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer_.get(), buffer_.get() + bufferSize_);
+    std::size_t kept = 0;
+    if (wholePages && ownFile_)
+        kept = std::min<std::size_t>(pending, (written_ + pending) % FILE_PAGE_SIZE);
+    const std::size_t put = pending - kept;
     // After a failure nothing more is written, so that the output keeps
     // exactly what was written before it.
-    if (error_ == 0 && pending > 0 && !WriteDescriptor(fd_, buffer_.get(), pending))
+    if (error_ == 0 && put > 0 && !WriteDescriptor(fd_, buffer_.get(), put))
         error_ = errno;
+    written_ += put;
+    std::memmove(buffer_.get(), buffer_.get() + put, kept);
+    setp(buffer_.get(), buffer_.get() + bufferSize_ + FILE_PAGE_SIZE);
+    pbump(static_cast<int>(kept));
     return error_ == 0;
 }
 
 FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type ch)
 {
-    if (!Flush())
+    if (!Drain(true))
         return traits_type::eof();
     if (!traits_type::eq_int_type(ch, traits_type::eof())) {
         *pptr() = traits_type::to_char_type(ch);

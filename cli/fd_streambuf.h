@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <streambuf>
+#include <vector>
 
 #include "file_streams.h"
 
@@ -54,19 +55,24 @@ private:
     std::int64_t descriptorAt_ = 0; // where the next read of fd_ starts
     bool inBuffer_ = true;          // the position is the get pointer's
     std::int64_t position_ = 0;     // the position, when it is not
+    std::vector<ReadSpan> unfilled_; // ReadScattered's, kept for its room
 };
 
+// Writes to a file of its own end on a page boundary of the file, but for
+// the last: a page that one write leaves half filled costs the next one more.
+// The buffer is a page larger than it lends at most, for what it keeps back.
 class FdOutputBuffer : public LendingOutputBuffer {
 public:
     // `ownFile`: a file the program has just created or emptied, where disk
     // space may be set aside; not standard output, whose file others share.
     FdOutputBuffer(int fd, bool ownFile, std::size_t bufferSize = STREAM_BUFFER_SIZE);
-    // Writes out what is gathered; false if this or any earlier write failed.
+    // Writes out all that is gathered; false if this or any earlier write failed.
     bool Flush();
     // Gives back the space set aside that the output did not fill.
     void ReleaseUnusedSpace();
     int Error() const { return error_; }
 
+    std::size_t MostLent() const override { return bufferSize_; }
     bool ReservesSpace() const override { return ownFile_; }
     void ReserveSpace(std::uint64_t size) override;
 
@@ -75,11 +81,17 @@ protected:
     int sync() override;
 
 private:
+    static constexpr std::size_t FILE_PAGE_SIZE = 4096;
+
+    // All that is gathered, or with `wholePages` what ends on a page boundary.
+    bool Drain(bool wholePages);
+
     int fd_;
     bool ownFile_;
     bool reserved_ = false;
     int error_ = 0;
     std::size_t bufferSize_;
+    std::uint64_t written_ = 0;
     std::unique_ptr<char[]> buffer_;
 };
 

@@ -1,7 +1,6 @@
 #include "cartridge_image.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -75,9 +74,13 @@ std::int64_t CprFileLength(std::int64_t imageLength)
 
 std::string CprChunkId(std::int64_t index)
 {
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "cb%02lld", static_cast<long long>(index));
-    return std::string(text, 4);
+    // "cb%02d" cut to four characters keeps the number's first two digits.
+    std::int64_t lead = index < 0 ? 0 : index;
+    while (lead >= 100)
+        lead /= 10;
+    const char id[4] = {'c', 'b', static_cast<char>('0' + lead / 10),
+                        static_cast<char>('0' + lead % 10)};
+    return std::string(id, 4);
 }
 
 namespace {

@@ -48,7 +48,8 @@ std::int64_t CprChunkCount(std::int64_t imageLength);
 // The length of the CPR file the writer makes of an image of imageLength bytes.
 std::int64_t CprFileLength(std::int64_t imageLength);
 
-// The four-character id of chunk index: "cb%02d" cut to four characters.
+// The four-character id of chunk `index` (0 or more): "cb%02d" cut to four
+// characters.
 std::string CprChunkId(std::int64_t index);
 
 // True when both paths reach one existing file: the same name, another

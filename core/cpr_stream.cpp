@@ -111,7 +111,8 @@ void MakeCprChunk(char* record, std::int64_t index, std::size_t dataBytes)
 {
     std::memcpy(record, CprChunkId(index).data(), 4);
     PutLittleEndian32(record + 4, CPR_BLOCK_SIZE);
-    std::memset(record + CPR_CHUNK_HEADER_SIZE + dataBytes, 0, CPR_BLOCK_SIZE - dataBytes);
+    if (dataBytes < CPR_BLOCK_SIZE)
+        std::memset(record + CPR_CHUNK_HEADER_SIZE + dataBytes, 0, CPR_BLOCK_SIZE - dataBytes);
 }
 
 int MostPages(CartridgeFormat format)

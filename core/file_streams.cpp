@@ -31,7 +31,7 @@ char* OutputRoom::Take(std::size_t size)
 
 std::size_t OutputRoom::Capacity() const
 {
-    return lender_ != nullptr ? lender_->BufferSize() : bufferSize_;
+    return lender_ != nullptr ? lender_->MostLent() : bufferSize_;
 }
 
 bool OutputRoom::Put(std::size_t size)

@@ -30,10 +30,10 @@ public:
     // About `size` bytes more are to come. A hint only: the output may hold
     // fewer or more in the end.
     virtual void ReserveSpace(std::uint64_t size) { (void)size; }
-    // Room for `size` bytes (at most BufferSize()), what is gathered written
+    // Room for `size` bytes (at most MostLent()), what is gathered written
     // out first if there is less; nullptr once a write has failed.
     char* Lend(std::size_t size);
-    std::size_t BufferSize() const { return static_cast<std::size_t>(epptr() - pbase()); }
+    virtual std::size_t MostLent() const { return static_cast<std::size_t>(epptr() - pbase()); }
     // The first `size` bytes of the room lent last are output now.
     void Keep(std::size_t size) { pbump(static_cast<int>(size)); }
 };
