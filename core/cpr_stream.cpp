@@ -211,7 +211,7 @@ ReadStatus CprReader::ReadBlockRun(char* room, std::size_t most, std::size_t& re
     records = 0;
     present = 0;
     const std::streampos start = in_.tellg();
-    char headers[MAX_BLOCK_RUN][CPR_CHUNK_HEADER_SIZE];
+    char headers[MAX_BLOCK_RUN][CPR_CHUNK_HEADER_SIZE] = {};
     ReadSpan spans[2 * MAX_BLOCK_RUN];
     for (std::size_t i = 0; i < most; ++i) {
         spans[2 * i] = {room + i * CPR_BLOCK_SIZE, CPR_BLOCK_SIZE};
