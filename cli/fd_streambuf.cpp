@@ -175,10 +175,9 @@ FdInputBuffer::pos_type FdInputBuffer::seekpos(pos_type position, std::ios_base:
 }
 
 FdOutputBuffer::FdOutputBuffer(int fd, bool ownFile, std::size_t bufferSize)
-    : fd_(fd), ownFile_(ownFile), bufferSize_(bufferSize),
-      buffer_(new char[bufferSize + FILE_PAGE_SIZE])
+    : fd_(fd), ownFile_(ownFile), bufferSize_(bufferSize), buffer_(new char[2 * bufferSize])
 {
-    setp(buffer_.get(), buffer_.get() + bufferSize_ + FILE_PAGE_SIZE);
+    setp(buffer_.get(), buffer_.get() + PutAreaSize());
 }
 
 void FdOutputBuffer::ReserveSpace(std::uint64_t size)
@@ -199,17 +198,25 @@ void FdOutputBuffer::ReleaseUnusedSpace()
     reserved_ = false;
 }
 
+std::size_t FdOutputBuffer::PutAreaSize() const
+{
+    // With room for less than twice the most it lends, what is gathered when
+    // a lend finds too little room reaches past exactly one multiple of the
+    // buffer size: each write but the last is of the buffer size.
+    return 2 * bufferSize_ - 1;
+}
+
 bool FdOutputBuffer::Flush()
 {
     return Drain(false);
 }
 
-bool FdOutputBuffer::Drain(bool wholePages)
+bool FdOutputBuffer::Drain(bool aligned)
 {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
     std::size_t kept = 0;
-    if (wholePages && ownFile_)
-        kept = std::min<std::size_t>(pending, (written_ + pending) % FILE_PAGE_SIZE);
+    if (aligned && ownFile_)
+        kept = std::min<std::size_t>(pending, (written_ + pending) % bufferSize_);
     const std::size_t put = pending - kept;
     // After a failure nothing more is written, so that the output keeps
     // exactly what was written before it.
@@ -217,7 +224,7 @@ bool FdOutputBuffer::Drain(bool wholePages)
         error_ = errno;
     written_ += put;
     std::memmove(buffer_.get(), buffer_.get() + put, kept);
-    setp(buffer_.get(), buffer_.get() + bufferSize_ + FILE_PAGE_SIZE);
+    setp(buffer_.get(), buffer_.get() + PutAreaSize());
     pbump(static_cast<int>(kept));
     return error_ == 0;
 }

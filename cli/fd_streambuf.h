@@ -58,9 +58,12 @@ private:
     std::vector<ReadSpan> unfilled_; // ReadScattered's, kept for its room
 };
 
-// Writes to a file of its own end on a page boundary of the file, but for
-// the last: a page that one write leaves half filled costs the next one more.
-// The buffer is a page larger than it lends at most, for what it keeps back.
+// Writes to a file of its own end on a multiple of the buffer size in the
+// file, but for the last, the rest kept for the next write: the system's
+// cache then takes each write in whole pieces of its own (pages, and larger
+// ones at 256 KiB), rather than completing one that the write before left
+// half filled. The buffer is about twice what it lends at most, for what it
+// keeps.
 class FdOutputBuffer : public LendingOutputBuffer {
 public:
     // `ownFile`: a file the program has just created or emptied, where disk
@@ -81,10 +84,10 @@ protected:
     int sync() override;
 
 private:
-    static constexpr std::size_t FILE_PAGE_SIZE = 4096;
-
-    // All that is gathered, or with `wholePages` what ends on a page boundary.
-    bool Drain(bool wholePages);
+    // All that is gathered, or with `aligned` what ends on a multiple of the
+    // buffer size in the file.
+    bool Drain(bool aligned);
+    std::size_t PutAreaSize() const;
 
     int fd_;
     bool ownFile_;
