@@ -1,7 +1,7 @@
 // The about box: the icon, the version and the copyright line.
 #pragma once
 
-#include "framework/dialog.h"
+#include "app/framework/dialog.h"
 
 class CAboutDlg : public CDialog {
 public:

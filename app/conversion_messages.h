@@ -2,7 +2,7 @@
 // the texts are fixed English whatever the system's language.
 #pragma once
 
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 enum class ConversionDirection { BinToCpr, CprToBin };
 

@@ -1,9 +1,9 @@
-#include "converter_app.h"
+#include "app/converter_app.h"
 
 #include <commctrl.h>
 
-#include "converter_dlg.h"
-#include "framework/framework_ids.h"
+#include "app/converter_dlg.h"
+#include "app/framework/framework_ids.h"
 
 CConverterApp theApp;
 

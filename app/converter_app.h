@@ -1,7 +1,7 @@
 // The application object: shows the main dialog and ends when it closes.
 #pragma once
 
-#include "framework/win_app.h"
+#include "app/framework/win_app.h"
 
 class CConverterApp : public CWinApp {
 public:

@@ -1,14 +1,14 @@
-#include "converter_dlg.h"
+#include "app/converter_dlg.h"
 
 #include <commdlg.h>
 
 #include <cstring>
 #include <string>
 
-#include "about_dlg.h"
-#include "framework/win_app.h"
-#include "icon_position.h"
-#include "resource.h"
+#include "app/about_dlg.h"
+#include "app/framework/win_app.h"
+#include "app/icon_position.h"
+#include "res/resource.h"
 
 // What the two conversion buttons differ in. Filters are pairs of
 // description and pattern, ended by an empty string.

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "conversion_messages.h"
-#include "framework/dialog.h"
+#include "app/conversion_messages.h"
+#include "app/framework/dialog.h"
 
 struct ConversionCommand;
 

@@ -1,4 +1,4 @@
-#include "bank_extract.h"
+#include "cli/bank_extract.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,12 +7,12 @@
 #include <system_error>
 #include <vector>
 
-#include "cartridge_family.h"
-#include "cartridge_image.h"
-#include "cpr_walk.h"
-#include "reader_models.h"
-#include "exit_status.h"
-#include "named_streams.h"
+#include "inspect/cartridge_family.h"
+#include "core/cartridge_image.h"
+#include "inspect/cpr_walk.h"
+#include "inspect/readers/reader_models.h"
+#include "cli/exit_status.h"
+#include "cli/named_streams.h"
 
 namespace banksmith::cli {
 

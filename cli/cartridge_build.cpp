@@ -1,13 +1,13 @@
-#include "cartridge_build.h"
+#include "cli/cartridge_build.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "cartridge_image.h"
-#include "cpr_stream.h"
-#include "exit_status.h"
-#include "named_streams.h"
+#include "core/cartridge_image.h"
+#include "core/cpr_stream.h"
+#include "cli/exit_status.h"
+#include "cli/named_streams.h"
 
 namespace banksmith::cli {
 

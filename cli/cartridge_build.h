@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cpr_stream.h"
+#include "core/cpr_stream.h"
 
 namespace banksmith::cli {
 

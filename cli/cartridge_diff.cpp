@@ -1,13 +1,13 @@
-#include "cartridge_diff.h"
+#include "cli/cartridge_diff.h"
 
 #include <memory>
 #include <ostream>
 
-#include "cpr_report.h"
-#include "exit_status.h"
-#include "image_diff.h"
-#include "named_streams.h"
-#include "reader_models.h"
+#include "inspect/cpr_report.h"
+#include "cli/exit_status.h"
+#include "inspect/image_diff.h"
+#include "cli/named_streams.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith::cli {
 

@@ -1,4 +1,4 @@
-#include "conversion_commands.h"
+#include "cli/conversion_commands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <map>
 #include <system_error>
 
-#include "cartridge_image.h"
-#include "exit_status.h"
-#include "named_streams.h"
+#include "core/cartridge_image.h"
+#include "cli/exit_status.h"
+#include "cli/named_streams.h"
 
 namespace banksmith::cli {
 

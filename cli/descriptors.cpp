@@ -1,4 +1,4 @@
-#include "descriptors.h"
+#include "cli/descriptors.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sys/stat.h>
 
-#include "file_streams.h"
+#include "core/file_streams.h"
 
 #ifdef _WIN32
 #include <io.h>

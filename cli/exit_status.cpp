@@ -1,6 +1,6 @@
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
-#include "descriptors.h"
+#include "cli/descriptors.h"
 
 namespace banksmith::cli {
 

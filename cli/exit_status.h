@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cartridge_image.h"
-#include "named_streams.h"
+#include "core/cartridge_image.h"
+#include "cli/named_streams.h"
 
 namespace banksmith::cli {
 

@@ -1,4 +1,4 @@
-#include "fd_streambuf.h"
+#include "cli/fd_streambuf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <ios>
 #include <vector>
 
-#include "descriptors.h"
-#include "file_streams.h"
+#include "cli/descriptors.h"
+#include "core/file_streams.h"
 
 namespace banksmith::cli {
 

@@ -11,7 +11,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "file_streams.h"
+#include "core/file_streams.h"
 
 namespace banksmith::cli {
 

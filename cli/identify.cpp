@@ -1,14 +1,14 @@
-#include "identify.h"
+#include "cli/identify.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ostream>
 
-#include "cpr_report.h"
-#include "exit_status.h"
-#include "image_hashes.h"
-#include "known_cartridges.h"
-#include "named_streams.h"
+#include "inspect/cpr_report.h"
+#include "cli/exit_status.h"
+#include "inspect/naming/image_hashes.h"
+#include "inspect/naming/known_cartridges.h"
+#include "cli/named_streams.h"
 
 namespace banksmith::cli {
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "bank_extract.h"
-#include "cartridge_build.h"
-#include "cartridge_diff.h"
-#include "cartridge_image.h"
-#include "conversion_commands.h"
-#include "cartridge_trim.h"
-#include "cpr_fix.h"
-#include "cpr_report.h"
-#include "descriptors.h"
-#include "exit_status.h"
-#include "identify.h"
-#include "named_streams.h"
-#include "version.h"
+#include "cli/bank_extract.h"
+#include "cli/cartridge_build.h"
+#include "cli/cartridge_diff.h"
+#include "core/cartridge_image.h"
+#include "cli/conversion_commands.h"
+#include "inspect/cartridge_trim.h"
+#include "inspect/cpr_fix.h"
+#include "inspect/cpr_report.h"
+#include "cli/descriptors.h"
+#include "cli/exit_status.h"
+#include "cli/identify.h"
+#include "cli/named_streams.h"
+#include "core/version.h"
 
 using namespace banksmith;
 using namespace banksmith::cli;

@@ -1,13 +1,13 @@
-#include "named_streams.h"
+#include "cli/named_streams.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "descriptors.h"
-#include "exit_status.h"
-#include "fd_streambuf.h"
-#include "file_streams.h"
+#include "cli/descriptors.h"
+#include "cli/exit_status.h"
+#include "cli/fd_streambuf.h"
+#include "core/file_streams.h"
 
 namespace banksmith::cli {
 

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith::cli {
 

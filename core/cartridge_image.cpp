@@ -1,11 +1,11 @@
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "cpr_stream.h"
-#include "file_streams.h"
+#include "core/cpr_stream.h"
+#include "core/file_streams.h"
 
 namespace banksmith {
 

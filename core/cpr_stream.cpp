@@ -1,11 +1,11 @@
-#include "cpr_stream.h"
+#include "core/cpr_stream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
 
-#include "file_streams.h"
+#include "core/file_streams.h"
 
 namespace banksmith {
 

@@ -1,4 +1,4 @@
-#include "file_streams.h"
+#include "core/file_streams.h"
 
 namespace banksmith {
 

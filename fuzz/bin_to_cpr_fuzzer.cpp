@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "cartridge_image.h"
-#include "fuzz_files.h"
+#include "core/cartridge_image.h"
+#include "fuzz/fuzz_files.h"
 
 using namespace banksmith;
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "cartridge_image.h"
-#include "fuzz_files.h"
-#include "image_reader.h"
+#include "core/cartridge_image.h"
+#include "fuzz/fuzz_files.h"
+#include "inspect/image_reader.h"
 
 using namespace banksmith;
 

@@ -1,4 +1,4 @@
-#include "fuzz_files.h"
+#include "fuzz/fuzz_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include <ostream>
 #include <unistd.h>
 
-#include "descriptors.h"
-#include "fd_streambuf.h"
+#include "cli/descriptors.h"
+#include "cli/fd_streambuf.h"
 
 namespace banksmith::fuzz {
 

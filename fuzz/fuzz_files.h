@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith::fuzz {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "cpr_fix.h"
-#include "cpr_info.h"
-#include "fuzz_files.h"
+#include "inspect/cpr_fix.h"
+#include "inspect/cpr_info.h"
+#include "fuzz/fuzz_files.h"
 
 using namespace banksmith;
 

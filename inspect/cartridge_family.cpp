@@ -1,10 +1,10 @@
-#include "cartridge_family.h"
+#include "inspect/cartridge_family.h"
 
 #include <algorithm>
 #include <istream>
 #include <string>
 
-#include "reader_models.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

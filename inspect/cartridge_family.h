@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "cpr_stream.h"
-#include "cpr_walk.h"
+#include "core/cpr_stream.h"
+#include "inspect/cpr_walk.h"
 
 namespace banksmith {
 

@@ -1,4 +1,4 @@
-#include "cartridge_trim.h"
+#include "inspect/cartridge_trim.h"
 
 #include <algorithm>
 #include <istream>
@@ -6,10 +6,10 @@
 #include <ostream>
 #include <vector>
 
-#include "cpr_stream.h"
-#include "cpr_walk.h"
-#include "image_reader.h"
-#include "reader_models.h"
+#include "core/cpr_stream.h"
+#include "inspect/cpr_walk.h"
+#include "inspect/image_reader.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

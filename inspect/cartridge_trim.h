@@ -8,9 +8,9 @@
 #include <iosfwd>
 #include <string>
 
-#include "cartridge_image.h"
-#include "image_hashes.h"
-#include "known_cartridges.h"
+#include "core/cartridge_image.h"
+#include "inspect/naming/image_hashes.h"
+#include "inspect/naming/known_cartridges.h"
 
 namespace banksmith {
 

@@ -1,4 +1,4 @@
-#include "cpr_facts.h"
+#include "inspect/cpr_facts.h"
 
 #include <cstdio>
 

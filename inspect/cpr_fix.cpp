@@ -1,13 +1,13 @@
-#include "cpr_fix.h"
+#include "inspect/cpr_fix.h"
 
 #include <algorithm>
 #include <istream>
 #include <map>
 #include <ostream>
 
-#include "cartridge_family.h"
-#include "cpr_stream.h"
-#include "model_kit.h"
+#include "inspect/cartridge_family.h"
+#include "core/cpr_stream.h"
+#include "inspect/readers/model_kit.h"
 
 namespace banksmith {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
-#include "cpr_stream.h"
-#include "reader_models.h"
+#include "core/cartridge_image.h"
+#include "core/cpr_stream.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

@@ -1,4 +1,4 @@
-#include "cpr_info.h"
+#include "inspect/cpr_info.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "cartridge_family.h"
-#include "cpr_walk.h"
-#include "file_streams.h"
-#include "image_reader.h"
+#include "inspect/cartridge_family.h"
+#include "inspect/cpr_walk.h"
+#include "core/file_streams.h"
+#include "inspect/image_reader.h"
 
 namespace banksmith {
 

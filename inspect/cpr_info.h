@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
-#include "cartridge_family.h"
-#include "cpr_facts.h"
-#include "image_hashes.h"
-#include "known_cartridges.h"
-#include "rom_contents.h"
-#include "reader_models.h"
+#include "core/cartridge_image.h"
+#include "inspect/cartridge_family.h"
+#include "inspect/cpr_facts.h"
+#include "inspect/naming/image_hashes.h"
+#include "inspect/naming/known_cartridges.h"
+#include "inspect/rom_contents.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

@@ -1,4 +1,4 @@
-#include "cpr_report.h"
+#include "inspect/cpr_report.h"
 
 #include <cstdio>
 #include <iomanip>

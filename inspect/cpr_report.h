@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cpr_info.h"
+#include "inspect/cpr_info.h"
 
 namespace banksmith {
 

@@ -1,8 +1,8 @@
-#include "cpr_walk.h"
+#include "inspect/cpr_walk.h"
 
 #include <cstring>
 
-#include "cpr_stream.h"
+#include "core/cpr_stream.h"
 
 namespace banksmith {
 

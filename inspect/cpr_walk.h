@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <iosfwd>
 
-#include "cartridge_image.h"
-#include "cpr_facts.h"
+#include "core/cartridge_image.h"
+#include "inspect/cpr_facts.h"
 
 namespace banksmith {
 

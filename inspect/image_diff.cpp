@@ -1,12 +1,12 @@
-#include "image_diff.h"
+#include "inspect/image_diff.h"
 
 #include <cstring>
 #include <istream>
 
-#include "bank_contents.h"
-#include "cpr_walk.h"
-#include "image_reader.h"
-#include "reader_models.h"
+#include "inspect/readers/bank_contents.h"
+#include "inspect/cpr_walk.h"
+#include "inspect/image_reader.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith {
 

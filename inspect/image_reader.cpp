@@ -1,4 +1,4 @@
-#include "image_reader.h"
+#include "inspect/image_reader.h"
 
 #include <algorithm>
 #include <cstring>

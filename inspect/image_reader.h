@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "cpr_stream.h"
-#include "image_hashes.h"
+#include "core/cpr_stream.h"
+#include "inspect/naming/image_hashes.h"
 
 namespace banksmith {
 

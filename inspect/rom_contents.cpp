@@ -1,4 +1,4 @@
-#include "rom_contents.h"
+#include "inspect/rom_contents.h"
 
 #include <algorithm>
 #include <cstring>

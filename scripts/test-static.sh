@@ -40,9 +40,9 @@ clang-tidy -p build-tidy-web --quiet --extra-arg=--target=wasm32-unknown-emscrip
   web/*.cpp 2>/dev/null || status=1
 
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
-  --std=c++17 -I core -I inspect -I inspect/readers -I inspect/naming -I app core inspect cli web || status=1
+  --std=c++17 -I . core inspect cli web || status=1
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
-  --std=c++17 -D_WIN32 -DWIN32 -I core -I app -I app/framework -I res app || status=1
+  --std=c++17 -D_WIN32 -DWIN32 -I . app || status=1
 cppcheck --quiet --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
-  --std=c++17 -D_WIN32 -DWIN32 -I core -I inspect -I inspect/readers -I inspect/naming cli || status=1
+  --std=c++17 -D_WIN32 -DWIN32 -I . cli || status=1
 exit $status

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
-#include "checksums.h"
-#include "conversion_messages.h"
-#include "cpr_fix.h"
-#include "cpr_info.h"
-#include "cpr_report.h"
-#include "image_hashes.h"
+#include "core/cartridge_image.h"
+#include "inspect/naming/checksums.h"
+#include "app/conversion_messages.h"
+#include "inspect/cpr_fix.h"
+#include "inspect/cpr_info.h"
+#include "inspect/cpr_report.h"
+#include "inspect/naming/image_hashes.h"
 
 using banksmith::ConversionResult;
 

@@ -1,7 +1,7 @@
-#include "dialog.h"
+#include "app/framework/dialog.h"
 
-#include "framework_ids.h"
-#include "win_app.h"
+#include "app/framework/framework_ids.h"
+#include "app/framework/win_app.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent)

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "wnd.h"
+#include "app/framework/wnd.h"
 
 class CDialog : public CWnd {
 public:

@@ -1,7 +1,7 @@
-#include "win_app.h"
+#include "app/framework/win_app.h"
 
-#include "dialog.h"
-#include "framework_ids.h"
+#include "app/framework/dialog.h"
+#include "app/framework/framework_ids.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cmd_target.h"
+#include "app/framework/cmd_target.h"
 
 class CWnd;
 

@@ -2,7 +2,7 @@
 // initialisation; set up the framework state and hand over to it.
 #include <windows.h>
 
-#include "win_app.h"
+#include "app/framework/win_app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -1,6 +1,6 @@
-#include "wnd.h"
+#include "app/framework/wnd.h"
 
-#include "win_app.h"
+#include "app/framework/win_app.h"
 
 void CWnd::BeginWaitCursor()
 {

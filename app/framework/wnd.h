@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "cmd_target.h"
+#include "app/framework/cmd_target.h"
 
 class CWnd : public CCmdTarget {
 public:

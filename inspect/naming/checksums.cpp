@@ -1,4 +1,4 @@
-#include "checksums.h"
+#include "inspect/naming/checksums.h"
 
 #include <cstdio>
 

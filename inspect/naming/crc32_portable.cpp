@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "checksums.h"
+#include "inspect/naming/checksums.h"
 
 namespace banksmith {
 

@@ -1,7 +1,7 @@
 // CRC-32 by zlib, the library that defines it for zip and PNG files.
 #include <zlib.h>
 
-#include "checksums.h"
+#include "inspect/naming/checksums.h"
 
 namespace banksmith {
 

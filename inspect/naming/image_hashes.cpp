@@ -1,4 +1,4 @@
-#include "image_hashes.h"
+#include "inspect/naming/image_hashes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <ostream>
 #include <streambuf>
 
-#include "cpr_stream.h"
-#include "file_streams.h"
-#include "known_cartridges.h"
+#include "core/cpr_stream.h"
+#include "core/file_streams.h"
+#include "inspect/naming/known_cartridges.h"
 
 namespace banksmith {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
-#include "checksums.h"
+#include "core/cartridge_image.h"
+#include "inspect/naming/checksums.h"
 
 namespace banksmith {
 

@@ -1,6 +1,6 @@
-#include "known_cartridges.h"
+#include "inspect/naming/known_cartridges.h"
 
-#include "image_hashes.h"
+#include "inspect/naming/image_hashes.h"
 
 namespace banksmith {
 

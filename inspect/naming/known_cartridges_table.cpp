@@ -4,7 +4,7 @@
 // The list's licence, as its header gives it: CC0-1.0. Its authors waived
 // all copyright and related rights to it (Creative Commons CC0 1.0 Universal).
 
-#include "known_cartridges.h"
+#include "inspect/naming/known_cartridges.h"
 
 namespace banksmith {
 

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "checksums.h"
+#include "inspect/naming/checksums.h"
 
 namespace banksmith {
 

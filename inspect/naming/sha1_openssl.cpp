@@ -6,7 +6,7 @@
 #define OPENSSL_API_COMPAT 0x10101000L
 #include <openssl/sha.h>
 
-#include "checksums.h"
+#include "inspect/naming/checksums.h"
 
 namespace banksmith {
 

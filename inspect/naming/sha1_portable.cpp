@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "checksums.h"
+#include "inspect/naming/checksums.h"
 
 namespace banksmith {
 

@@ -1,9 +1,9 @@
-#include "peer_readers.h"
+#include "inspect/readers/peer_readers.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "model_kit.h"
+#include "inspect/readers/model_kit.h"
 
 namespace banksmith {
 

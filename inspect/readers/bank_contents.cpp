@@ -1,11 +1,11 @@
-#include "bank_contents.h"
+#include "inspect/readers/bank_contents.h"
 
 #include <algorithm>
 #include <cstring>
 #include <istream>
 #include <vector>
 
-#include "cpr_stream.h"
+#include "core/cpr_stream.h"
 
 namespace banksmith {
 

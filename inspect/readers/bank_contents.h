@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith {
 

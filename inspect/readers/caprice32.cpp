@@ -1,10 +1,10 @@
-#include "peer_readers.h"
+#include "inspect/readers/peer_readers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "model_kit.h"
+#include "inspect/readers/model_kit.h"
 
 namespace banksmith {
 

@@ -1,8 +1,8 @@
-#include "peer_readers.h"
+#include "inspect/readers/peer_readers.h"
 
 #include <algorithm>
 
-#include "model_kit.h"
+#include "inspect/readers/model_kit.h"
 
 namespace banksmith {
 

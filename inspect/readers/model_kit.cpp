@@ -1,4 +1,4 @@
-#include "model_kit.h"
+#include "inspect/readers/model_kit.h"
 
 #include <algorithm>
 

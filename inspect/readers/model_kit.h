@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "cartridge_image.h"
-#include "reader_models.h"
+#include "core/cartridge_image.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

@@ -1,4 +1,4 @@
-#include "peer_readers.h"
+#include "inspect/readers/peer_readers.h"
 
 namespace banksmith {
 

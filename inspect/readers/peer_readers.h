@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "reader_models.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith {
 

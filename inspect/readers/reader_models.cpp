@@ -1,10 +1,10 @@
-#include "reader_models.h"
+#include "inspect/readers/reader_models.h"
 
 #include <algorithm>
 
-#include "cartridge_image.h"
-#include "model_kit.h"
-#include "peer_readers.h"
+#include "core/cartridge_image.h"
+#include "inspect/readers/model_kit.h"
+#include "inspect/readers/peer_readers.h"
 
 namespace banksmith {
 

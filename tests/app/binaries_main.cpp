@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "windows_binaries.h"
+#include "tests/app/windows_binaries.h"
 
 namespace binaries {
 

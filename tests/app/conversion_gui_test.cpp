@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
-#include "gui_harness.h"
-#include "resource.h"
+#include "core/cartridge_image.h"
+#include "tests/app/gui_harness.h"
+#include "res/resource.h"
 
 namespace {
 

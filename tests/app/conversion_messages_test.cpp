@@ -1,4 +1,4 @@
-#include "conversion_messages.h"
+#include "app/conversion_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cmd_target.h"
-#include "win_app.h"
+#include "app/framework/cmd_target.h"
+#include "app/framework/win_app.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui_harness.h"
+#include "tests/app/gui_harness.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "probe.h"
+#include "tests/app/probe.h"
 
 namespace gui {
 

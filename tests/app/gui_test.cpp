@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "gui_harness.h"
-#include "resource.h"
+#include "tests/app/gui_harness.h"
+#include "res/resource.h"
 
 namespace {
 

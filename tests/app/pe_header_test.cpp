@@ -6,7 +6,7 @@
 #include <cctype>
 #include <set>
 
-#include "windows_binaries.h"
+#include "tests/app/windows_binaries.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pe_image.h"
+#include "tests/app/pe_image.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Loaded into Banksmith.exe by the GUI test with SetWindowsHookEx: answers
 // the probe message with facts only the program's own thread can see.
-#include "probe.h"
+#include "tests/app/probe.h"
 
 namespace {
 

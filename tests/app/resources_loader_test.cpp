@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "resource.h"
-#include "windows_binaries.h"
+#include "res/resource.h"
+#include "tests/app/windows_binaries.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "framework_ids.h"
-#include "resource.h"
-#include "version.h"
-#include "windows_binaries.h"
+#include "app/framework/framework_ids.h"
+#include "res/resource.h"
+#include "core/version.h"
+#include "tests/app/windows_binaries.h"
 
 namespace {
 

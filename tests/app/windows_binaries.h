@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pe_image.h"
+#include "tests/app/pe_image.h"
 
 namespace binaries {
 

@@ -1,11 +1,11 @@
-#include "cli_runner.h"
+#include "tests/cli/cli_runner.h"
 
 #include <algorithm>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
-#include "test_files.h"
+#include "tests/core/test_files.h"
 
 #ifdef _WIN32
 #include <windows.h>

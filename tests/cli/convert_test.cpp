@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cartridge_image.h"
-#include "cli_runner.h"
-#include "cpr_fixtures.h"
-#include "test_files.h"
+#include "core/cartridge_image.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/cpr_fixtures.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith::test;
 

@@ -1,6 +1,6 @@
-#include "cpr_fixtures.h"
+#include "tests/cli/cpr_fixtures.h"
 
-#include "test_files.h"
+#include "tests/core/test_files.h"
 
 namespace banksmith::test {
 

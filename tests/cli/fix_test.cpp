@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
-#include "cpr_fixtures.h"
-#include "test_files.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/cpr_fixtures.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith::test;
 

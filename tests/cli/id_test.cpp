@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
-#include "cpr_fixtures.h"
-#include "json_value.h"
-#include "test_files.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/cpr_fixtures.h"
+#include "tests/cli/json_value.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith::test;
 

@@ -1,4 +1,4 @@
-#include "json_value.h"
+#include "tests/cli/json_value.h"
 
 #include <stdexcept>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
-#include "version.h"
+#include "tests/cli/cli_runner.h"
+#include "core/version.h"
 
 using namespace banksmith::test;
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cartridge_image.h"
-#include "test_files.h"
+#include "core/cartridge_image.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith;
 using namespace banksmith::test;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "cartridge_image.h"
-#include "test_files.h"
+#include "core/cartridge_image.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith;
 using namespace banksmith::test;

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "cartridge_image.h"
-#include "test_files.h"
+#include "core/cartridge_image.h"
+#include "tests/core/test_files.h"
 
 #ifndef _WIN32
 #include <csignal>

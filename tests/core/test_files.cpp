@@ -1,4 +1,4 @@
-#include "test_files.h"
+#include "tests/core/test_files.h"
 
 #include <fstream>
 #include <iterator>

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "cartridge_image.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith {
 // Names the outcome in failure messages.

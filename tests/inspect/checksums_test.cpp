@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "checksums.h"
-#include "test_files.h"
+#include "inspect/naming/checksums.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith;
 

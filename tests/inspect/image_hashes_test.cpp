@@ -8,8 +8,8 @@
 #include <streambuf>
 #include <string>
 
-#include "image_hashes.h"
-#include "test_files.h"
+#include "inspect/naming/image_hashes.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith;
 using namespace banksmith::test;

@@ -7,10 +7,10 @@
 
 #include <sstream>
 
-#include "cartridge_trim.h"
-#include "image_hashes.h"
-#include "known_cartridges.h"
-#include "test_files.h"
+#include "inspect/cartridge_trim.h"
+#include "inspect/naming/image_hashes.h"
+#include "inspect/naming/known_cartridges.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "checksums.h"
-#include "cpr_fix.h"
-#include "cpr_fixtures.h"
-#include "cpr_info.h"
-#include "test_files.h"
+#include "inspect/naming/checksums.h"
+#include "inspect/cpr_fix.h"
+#include "tests/cli/cpr_fixtures.h"
+#include "inspect/cpr_info.h"
+#include "tests/core/test_files.h"
 
 using namespace banksmith;
 using namespace banksmith::test;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rom_contents.h"
+#include "inspect/rom_contents.h"
 
 using namespace banksmith;
 

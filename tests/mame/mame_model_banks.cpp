@@ -5,8 +5,8 @@
 #include <fstream>
 #include <memory>
 
-#include "file_streams.h"
-#include "reader_models.h"
+#include "core/file_streams.h"
+#include "inspect/readers/reader_models.h"
 
 using namespace banksmith;
 
