@@ -22,12 +22,12 @@ struct ConversionCommand {
 
 namespace {
 
-const ConversionCommand kBinToCpr = {"*.bin\0*.bin\0", "*.cpr\0*.cpr\0", &banksmith::ConvertBinToCpr,
-                                     ConversionDirection::BinToCpr};
-const ConversionCommand kCprToBin = {"*.cpr\0*.cpr\0", "*.bin\0*.bin\0", &banksmith::ConvertCprToBin,
-                                     ConversionDirection::CprToBin};
+const ConversionCommand kBinToCpr = {"*.bin\0*.bin\0", "*.cpr\0*.cpr\0",
+                                     &banksmith::ConvertBinToCpr, ConversionDirection::BinToCpr};
+const ConversionCommand kCprToBin = {"*.cpr\0*.cpr\0", "*.bin\0*.bin\0",
+                                     &banksmith::ConvertCprToBin, ConversionDirection::CprToBin};
 
-}  // namespace
+} // namespace
 
 // The icon is shared, not owned: it is never destroyed.
 CConverterDlg::CConverterDlg(CWnd* parent)
@@ -114,8 +114,7 @@ void CConverterDlg::RunConversion(const ConversionCommand& command)
 {
     CWaitCursor wait(*this);
     // The option as it stands at the click, for the whole command.
-    const bool limitTo128k =
-        ::SendMessageA(GetDlgItem(IDC_LIMIT_128K), BM_GETCHECK, 0, 0) != 0;
+    const bool limitTo128k = ::SendMessageA(GetDlgItem(IDC_LIMIT_128K), BM_GETCHECK, 0, 0) != 0;
 
     std::string inputPath;
     if (!AskForPath(false, command.openFilter, inputPath))
@@ -132,7 +131,7 @@ void CConverterDlg::RunConversion(const ConversionCommand& command)
 bool CConverterDlg::AskForPath(bool save, const char* filter, std::string& chosen)
 {
     char path[260];
-    path[0] = '\0';  // no name proposed
+    path[0] = '\0'; // no name proposed
     OPENFILENAMEA dialog;
     std::memset(&dialog, 0, sizeof dialog);
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;

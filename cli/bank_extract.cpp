@@ -7,12 +7,12 @@
 #include <system_error>
 #include <vector>
 
-#include "inspect/cartridge_family.h"
-#include "core/cartridge_image.h"
-#include "inspect/cpr_walk.h"
-#include "inspect/readers/reader_models.h"
 #include "cli/exit_status.h"
 #include "cli/named_streams.h"
+#include "core/cartridge_image.h"
+#include "inspect/cartridge_family.h"
+#include "inspect/cpr_walk.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith::cli {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/cartridge_image.h"
-#include "core/cpr_stream.h"
 #include "cli/exit_status.h"
 #include "cli/named_streams.h"
+#include "core/cartridge_image.h"
+#include "core/cpr_stream.h"
 
 namespace banksmith::cli {
 

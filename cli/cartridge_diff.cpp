@@ -3,10 +3,10 @@
 #include <memory>
 #include <ostream>
 
-#include "inspect/cpr_report.h"
 #include "cli/exit_status.h"
-#include "inspect/image_diff.h"
 #include "cli/named_streams.h"
+#include "inspect/cpr_report.h"
+#include "inspect/image_diff.h"
 #include "inspect/readers/reader_models.h"
 
 namespace banksmith::cli {
@@ -85,7 +85,8 @@ int DiffCartridges(const std::string& first, const std::string& second, bool jso
         if (outcome != ConversionResult::Done)
             return ReportConversion(outcome, input.Described(), Endpoint{});
         if (!sources[i])
-            return Fail(kLayoutRefused, "cannot compare " + input.Described().what + ": " + refusal);
+            return Fail(kLayoutRefused,
+                        "cannot compare " + input.Described().what + ": " + refusal);
     }
     ImageDiff diff;
     int failed = 0;

@@ -6,9 +6,9 @@
 #include <map>
 #include <system_error>
 
-#include "core/cartridge_image.h"
 #include "cli/exit_status.h"
 #include "cli/named_streams.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith::cli {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/cartridge_image.h"
 #include "cli/named_streams.h"
+#include "core/cartridge_image.h"
 
 namespace banksmith::cli {
 

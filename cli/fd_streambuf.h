@@ -50,11 +50,11 @@ private:
     int error_ = 0;
     std::size_t bufferSize_;
     std::unique_ptr<char[]> buffer_;
-    std::int64_t bufferStart_ = 0; // the file offset of the buffer's first byte
-    std::int64_t filled_ = 0;      // bytes of the buffer that hold the file
-    std::int64_t descriptorAt_ = 0; // where the next read of fd_ starts
-    bool inBuffer_ = true;          // the position is the get pointer's
-    std::int64_t position_ = 0;     // the position, when it is not
+    std::int64_t bufferStart_ = 0;   // the file offset of the buffer's first byte
+    std::int64_t filled_ = 0;        // bytes of the buffer that hold the file
+    std::int64_t descriptorAt_ = 0;  // where the next read of fd_ starts
+    bool inBuffer_ = true;           // the position is the get pointer's
+    std::int64_t position_ = 0;      // the position, when it is not
     std::vector<ReadSpan> unfilled_; // ReadScattered's, kept for its room
 };
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <ostream>
 
-#include "inspect/cpr_report.h"
 #include "cli/exit_status.h"
+#include "cli/named_streams.h"
+#include "inspect/cpr_report.h"
 #include "inspect/naming/image_hashes.h"
 #include "inspect/naming/known_cartridges.h"
-#include "cli/named_streams.h"
 
 namespace banksmith::cli {
 

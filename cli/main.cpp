@@ -11,16 +11,16 @@
 #include "cli/bank_extract.h"
 #include "cli/cartridge_build.h"
 #include "cli/cartridge_diff.h"
-#include "core/cartridge_image.h"
 #include "cli/conversion_commands.h"
-#include "inspect/cartridge_trim.h"
-#include "inspect/cpr_fix.h"
-#include "inspect/cpr_report.h"
 #include "cli/descriptors.h"
 #include "cli/exit_status.h"
 #include "cli/identify.h"
 #include "cli/named_streams.h"
+#include "core/cartridge_image.h"
 #include "core/version.h"
+#include "inspect/cartridge_trim.h"
+#include "inspect/cpr_fix.h"
+#include "inspect/cpr_report.h"
 
 using namespace banksmith;
 using namespace banksmith::cli;
@@ -52,9 +52,8 @@ struct CommandUsage {
 };
 
 const CommandUsage kUsages[] = {
-    {kProgram,
-     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
-     "build, extract)"},
+    {kProgram, "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
+               "build, extract)"},
     {"bin2cpr", "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
                 "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ..."},
     {"cpr2bin", "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
@@ -64,7 +63,8 @@ const CommandUsage kUsages[] = {
     {"id", "banksmith-cli id [--json] FILE ..."},
     {"diff", "banksmith-cli diff [--json] [--reader ID] FILE FILE"},
     {"trim", "banksmith-cli trim [--banks N] INPUT OUTPUT"},
-    {"build", "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]"},
+    {"build",
+     "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]"},
     {"extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR"},
 };
 
@@ -238,9 +238,10 @@ CLI::App* AddDiff(CLI::App& app, Arguments& args)
                 "cpr2bin gives of a CPR, a BIN as it is, each last bank completed with zero "
                 "bytes; print each bank that differs (exit 0 same, 1 different)");
     command->add_flag("--json", args.json, "print one JSON object");
-    command->add_option("--reader", args.reader,
-                        "compare the banks that this modelled reader loads from a CPR (a reader of "
-                        "info's verdicts, such as mame); 9 when it does not load a file whole")
+    command
+        ->add_option("--reader", args.reader,
+                     "compare the banks that this modelled reader loads from a CPR (a reader of "
+                     "info's verdicts, such as mame); 9 when it does not load a file whole")
         ->type_name("ID");
     command->add_option("FILES", args.files, "the two BIN or CPR files; '-' reads standard input")
         ->type_name("PATH PATH")
@@ -370,8 +371,8 @@ int RunPlannedWrite(const Arguments& args, const char* verb, MakePlan makePlan, 
     if (plan.outcome != ConversionResult::Done)
         return failed(plan.outcome);
     if (!plan.refusal.empty())
-        return Fail(kLayoutRefused,
-                    std::string("cannot ") + verb + " " + input.Described().what + ": " + plan.refusal);
+        return Fail(kLayoutRefused, std::string("cannot ") + verb + " " + input.Described().what +
+                                        ": " + plan.refusal);
 
     ConversionResult result = output.Open();
     if (result == ConversionResult::Done)
@@ -408,7 +409,8 @@ int RunTrim(const Arguments& args)
 {
     return RunPlannedWrite(
         args, "trim", [&args](std::istream& input) { return PlanTrim(input, args.keepBanks); },
-        WriteTrim, [](const TrimPlan& plan) {
+        WriteTrim,
+        [](const TrimPlan& plan) {
             return std::vector<std::string>{
                 plan.dropped.empty()
                     ? "nothing to drop: wrote the same " + std::to_string(plan.banks) + " banks"

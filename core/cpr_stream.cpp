@@ -118,12 +118,9 @@ void MakeCprChunk(char* record, std::int64_t index, std::size_t dataBytes)
 int MostPages(CartridgeFormat format)
 {
     switch (format) {
-    case CartridgeFormat::Legacy:
-        return kLegacyBanks;
-    case CartridgeFormat::Extended:
-        return kExtendedPages;
-    case CartridgeFormat::Standard:
-        break;
+    case CartridgeFormat::Legacy: return kLegacyBanks;
+    case CartridgeFormat::Extended: return kExtendedPages;
+    case CartridgeFormat::Standard: break;
     }
     return kStandardBanks;
 }
@@ -159,10 +156,9 @@ bool WriteCartridgeHeader(std::ostream& out, CartridgeFormat format, std::int64_
 bool WriteCartridgePage(std::ostream& out, CartridgeFormat format, std::int64_t index, char* block,
                         std::size_t dataBytes)
 {
-    return WriteBlockRecord(out,
-                            format == CartridgeFormat::Extended ? ExtendedPageId(index)
-                                                                : CprChunkId(index),
-                            block, dataBytes);
+    return WriteBlockRecord(
+        out, format == CartridgeFormat::Extended ? ExtendedPageId(index) : CprChunkId(index), block,
+        dataBytes);
 }
 
 ReadStatus CprReader::Read(char* to, std::size_t size, std::size_t& got)

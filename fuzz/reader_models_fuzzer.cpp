@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "inspect/cpr_fix.h"
 #include "inspect/cpr_info.h"
-#include "fuzz/fuzz_files.h"
 
 using namespace banksmith;
 
@@ -70,7 +70,8 @@ void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const Re
             // Verdicts judge bytes: a bank listed holds other bytes, or some
             // the reader never set.
             std::string mine, theirs;
-            const bool known = load.garbledFrom < 0 || static_cast<std::int64_t>(k) < load.garbledFrom;
+            const bool known =
+                load.garbledFrom < 0 || static_cast<std::int64_t>(k) < load.garbledFrom;
             if (known && Holds(load, k) && Holds(reference, k) &&
                 Materialise(load.banks[k], load.fill, file, mine) &&
                 Materialise(reference.banks[k], reference.fill, file, theirs) && mine == theirs)
@@ -114,9 +115,8 @@ void CheckInfo(const std::string& file)
         // cpr2bin's reading of an extended file is what the cxme-pages note
         // is about.
         if (verdict.reader == "cpr2bin" && summary.family.format == CartridgeFormat::Extended) {
-            if (std::none_of(summary.notes.begin(), summary.notes.end(), [](const auto& note) {
-                    return note.kind == CprWarning::CxmePages;
-                }))
+            if (std::none_of(summary.notes.begin(), summary.notes.end(),
+                             [](const auto& note) { return note.kind == CprWarning::CxmePages; }))
                 fuzz::Fail("an extended file without the cxme-pages note");
             continue;
         }
@@ -139,14 +139,12 @@ bool TakesAlike(const ReaderVerdict& verdict, CartridgeFormat format)
     if (verdict.result == VerdictResult::Same)
         return true;
     switch (format) {
-    case CartridgeFormat::Standard:
-        return false;
+    case CartridgeFormat::Standard: return false;
     case CartridgeFormat::Legacy:
         return verdict.result != VerdictResult::Differs ||
                std::all_of(verdict.banks.begin(), verdict.banks.end(),
                            [](std::int64_t bank) { return bank >= 32; });
-    case CartridgeFormat::Extended:
-        return verdict.reader != "pages" && verdict.reader != "cpccore";
+    case CartridgeFormat::Extended: return verdict.reader != "pages" && verdict.reader != "cpccore";
     }
     return false;
 }
@@ -158,7 +156,7 @@ void CheckFix(const std::string& file)
     FixPlan plan = PlanFix(in, FixReading::Unchosen);
     if (plan.outcome != ConversionResult::Done)
         fuzz::Fail("fix did not read bytes in memory");
-    const CartridgeFormat format = plan.bankCount > kLegacyBanks  ? CartridgeFormat::Extended
+    const CartridgeFormat format = plan.bankCount > kLegacyBanks     ? CartridgeFormat::Extended
                                    : plan.bankCount > kStandardBanks ? CartridgeFormat::Legacy
                                                                      : CartridgeFormat::Standard;
     if (format != CartridgeFormat::Standard) {

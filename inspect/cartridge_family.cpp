@@ -38,8 +38,8 @@ const char* FamilyKey(CartridgeFormat format)
 void FamilyFinder::Header(const CprHeaderFacts& header)
 {
     extended_ = IsExtendedHeader(header);
-    amsForm_ = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
-               header.formType == "AMS!";
+    amsForm_ =
+        header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" && header.formType == "AMS!";
 }
 
 void FamilyFinder::Data(const char* bytes, std::size_t size)

@@ -33,8 +33,8 @@ void Decide(const ImageHashes& hashes, const KnownMatch& known, TrimPlan& plan)
     plan.keep = plan.banks;
     if (known.entry != nullptr && !known.IsWhole()) {
         plan.keep = (known.prefixSize + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
-        plan.dropped = BankRangeText(plan.keep, plan.banks - 1) + ", past " + known.entry->name + " (" +
-                       known.entry->title + ") in the first " +
+        plan.dropped = BankRangeText(plan.keep, plan.banks - 1) + ", past " + known.entry->name +
+                       " (" + known.entry->title + ") in the first " +
                        std::to_string(known.prefixSize / 1024) + " KiB";
         return;
     }

@@ -5,8 +5,8 @@
 #include <map>
 #include <ostream>
 
-#include "inspect/cartridge_family.h"
 #include "core/cpr_stream.h"
+#include "inspect/cartridge_family.h"
 #include "inspect/readers/model_kit.h"
 
 namespace banksmith {

@@ -20,7 +20,7 @@ namespace banksmith {
 enum class FixReading { Unchosen, ById, ByOrder };
 
 struct FixPlan {
-    ConversionResult outcome = ConversionResult::Done; // of reading the input
+    ConversionResult outcome = ConversionResult::Done;  // of reading the input
     CartridgeFormat format = CartridgeFormat::Standard; // of the file to write
     std::string refusal; // why nothing can be written; empty when it can
     ReaderLoad kept;     // the banks to write

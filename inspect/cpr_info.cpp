@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <istream>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "core/file_streams.h"
 #include "inspect/cartridge_family.h"
 #include "inspect/cpr_walk.h"
-#include "core/file_streams.h"
 #include "inspect/image_reader.h"
 
 namespace banksmith {
@@ -102,7 +102,8 @@ private:
     {
         const char* familyText = FamilyText(kind, format);
         std::string message =
-            std::string(familyText ? familyText : kWarningTexts[static_cast<std::size_t>(kind)].text) +
+            std::string(familyText ? familyText
+                                   : kWarningTexts[static_cast<std::size_t>(kind)].text) +
             ": " + first;
         if (count > 1)
             message += " (and " + std::to_string(count - 1) + " more)";

@@ -14,8 +14,8 @@
 #include "inspect/cpr_facts.h"
 #include "inspect/naming/image_hashes.h"
 #include "inspect/naming/known_cartridges.h"
-#include "inspect/rom_contents.h"
 #include "inspect/readers/reader_models.h"
+#include "inspect/rom_contents.h"
 
 namespace banksmith {
 
@@ -29,13 +29,13 @@ struct CprWarningFacts {
 struct CprSummary {
     std::int64_t chunkCount = 0;
     std::int64_t trailingBytes = 0;
-    std::uint64_t binBytes = 0;            // what cpr2bin writes
-    std::uint64_t binBytesLimited = 0;     // what cpr2bin --limit-128k writes
-    ImageHashes image;                     // of what cpr2bin writes
-    KnownMatch known;                      // the list's entry for the image, if any
-    RomContents code;                      // ROM headers and the ASIC unlock sequence
+    std::uint64_t binBytes = 0;        // what cpr2bin writes
+    std::uint64_t binBytesLimited = 0; // what cpr2bin --limit-128k writes
+    ImageHashes image;                 // of what cpr2bin writes
+    KnownMatch known;                  // the list's entry for the image, if any
+    RomContents code;                  // ROM headers and the ASIC unlock sequence
     CartridgeFamily family;
-    std::vector<ReaderVerdict> verdicts;   // one per model, the reference first
+    std::vector<ReaderVerdict> verdicts; // one per model, the reference first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
 };

@@ -35,9 +35,9 @@ std::string KnownJson(const KnownMatch& known)
     return "{\"name\": " + JsonString(entry.name) + ", \"title\": " + JsonString(entry.title) +
            ", \"year\": " + JsonString(entry.year) +
            ", \"publisher\": " + JsonString(entry.publisher) +
-           (known.IsWhole() ? std::string(", \"match\": \"whole\"")
-                            : ", \"match\": \"prefix\", \"prefix_size\": " +
-                                  std::to_string(known.prefixSize)) +
+           (known.IsWhole()
+                ? std::string(", \"match\": \"whole\"")
+                : ", \"match\": \"prefix\", \"prefix_size\": " + std::to_string(known.prefixSize)) +
            "}";
 }
 
@@ -57,12 +57,10 @@ std::string FamilyText(const CartridgeFamily& family)
         return "extended (\"CXME\"): " + count(family.pages, "page") +
                (family.pagesPerSlot >= 0 ? " in slots of " + std::to_string(family.pagesPerSlot)
                                          : ", no \"NBBK\" count");
-    case CartridgeFormat::Standard:
-        break;
+    case CartridgeFormat::Standard: break;
     }
     return "standard: " + count(family.pages, "bank");
 }
-
 
 std::string Joined(const std::vector<std::string>& items)
 {
@@ -143,16 +141,16 @@ private:
     void PrintCode(const RomContents& code)
     {
         for (const RomHeader& rom : code.roms)
-            out_ << std::left << std::setw(13) << ("bank " + std::to_string(rom.bank))
-                 << std::right << RomText(rom) << '\n';
+            out_ << std::left << std::setw(13) << ("bank " + std::to_string(rom.bank)) << std::right
+                 << RomText(rom) << '\n';
         if (code.unlockCount == 0) {
             out_ << "ASIC unlock  not found as data (a program may build it in code: this proves "
                     "nothing)\n";
             return;
         }
         const std::uint64_t first = code.unlockAt.front();
-        out_ << "ASIC unlock  sequence as data at " << first << " (bank "
-             << first / CPR_BLOCK_SIZE << ", offset " << first % CPR_BLOCK_SIZE << ")";
+        out_ << "ASIC unlock  sequence as data at " << first << " (bank " << first / CPR_BLOCK_SIZE
+             << ", offset " << first % CPR_BLOCK_SIZE << ")";
         if (code.unlockCount > 1)
             out_ << ", and " << code.unlockCount - 1 << " more";
         out_ << '\n';

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <istream>
 
-#include "inspect/readers/bank_contents.h"
 #include "inspect/cpr_walk.h"
 #include "inspect/image_reader.h"
+#include "inspect/readers/bank_contents.h"
 #include "inspect/readers/reader_models.h"
 
 namespace banksmith {
@@ -86,7 +86,8 @@ std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& 
         return nullptr;
     const ReaderLoad& load = model->Load();
     if (load.result != ReaderResult::Loads)
-        refusal = std::string(readerId) + (load.result == ReaderResult::Refuses ? " refuses" : " crashes on") +
+        refusal = std::string(readerId) +
+                  (load.result == ReaderResult::Refuses ? " refuses" : " crashes on") +
                   " it: " + load.cause.effect;
     else if (load.garbledFrom >= 0)
         refusal = std::string(readerId) + " loses step with the records from bank " +
@@ -100,8 +101,7 @@ std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& 
     return std::make_unique<ModelBankSource>(input, load);
 }
 
-ConversionResult DiffBanks(BankSource& first, BankSource& second, ImageDiff& diff,
-                           int& failedInput)
+ConversionResult DiffBanks(BankSource& first, BankSource& second, ImageDiff& diff, int& failedInput)
 {
     BankSource* sources[2] = {&first, &second};
     char banks[2][CPR_BLOCK_SIZE];

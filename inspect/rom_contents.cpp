@@ -113,8 +113,8 @@ std::string RomText(const RomHeader& rom)
     std::string text = "ROM type &";
     text += kDigits[rom.type >> 4];
     text += kDigits[rom.type & 0xF];
-    return text + " (" + TypeName(rom.type) + ") \"" + rom.name + "\" " +
-           std::to_string(rom.mark) + "." + std::to_string(rom.version);
+    return text + " (" + TypeName(rom.type) + ") \"" + rom.name + "\" " + std::to_string(rom.mark) +
+           "." + std::to_string(rom.version);
 }
 
 } // namespace banksmith

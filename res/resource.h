@@ -15,4 +15,3 @@
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif
-

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "core/cartridge_image.h"
-#include "inspect/naming/checksums.h"
 #include "app/conversion_messages.h"
+#include "core/cartridge_image.h"
 #include "inspect/cpr_fix.h"
 #include "inspect/cpr_info.h"
 #include "inspect/cpr_report.h"
+#include "inspect/naming/checksums.h"
 #include "inspect/naming/image_hashes.h"
 
 using banksmith::ConversionResult;

@@ -17,7 +17,7 @@ bool Matches(const MessageMapEntry& entry, UINT message, WPARAM wParam)
     return entry.id == LOWORD(wParam) && entry.code == HIWORD(wParam);
 }
 
-}  // namespace
+} // namespace
 
 bool CCmdTarget::HandleMapped(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

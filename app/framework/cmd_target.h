@@ -14,8 +14,8 @@ using MessageHandler = LRESULT (*)(CCmdTarget& target, WPARAM wParam, LPARAM lPa
 
 struct MessageMapEntry {
     UINT message;
-    UINT code;  // notification code of a WM_COMMAND entry, otherwise 0
-    UINT id;    // control or command id of a WM_COMMAND entry, otherwise 0
+    UINT code; // notification code of a WM_COMMAND entry, otherwise 0
+    UINT id;   // control or command id of a WM_COMMAND entry, otherwise 0
     MessageHandler handler;
 };
 
@@ -44,8 +44,7 @@ constexpr MessageMap MakeMessageMap(const MessageMap* base, const MessageMapEntr
 
 // Adapters from the handler signatures the program uses to MessageHandler.
 
-template <class T, void (T::*Handler)()>
-LRESULT CallVoid(CCmdTarget& target, WPARAM, LPARAM)
+template <class T, void (T::*Handler)()> LRESULT CallVoid(CCmdTarget& target, WPARAM, LPARAM)
 {
     (static_cast<T&>(target).*Handler)();
     return 0;
@@ -64,32 +63,27 @@ LRESULT CallQueryDragIcon(CCmdTarget& target, WPARAM, LPARAM)
     return reinterpret_cast<LRESULT>((static_cast<T&>(target).*Handler)());
 }
 
-template <class T, void (T::*Handler)()>
-constexpr MessageMapEntry OnCommand(UINT id, UINT code = 0)
+template <class T, void (T::*Handler)()> constexpr MessageMapEntry OnCommand(UINT id, UINT code = 0)
 {
     return MessageMapEntry{WM_COMMAND, code, id, &CallVoid<T, Handler>};
 }
 
-template <class T, void (T::*Handler)()>
-constexpr MessageMapEntry OnClicked(UINT id)
+template <class T, void (T::*Handler)()> constexpr MessageMapEntry OnClicked(UINT id)
 {
     return OnCommand<T, Handler>(id, BN_CLICKED);
 }
 
-template <class T, void (T::*Handler)()>
-constexpr MessageMapEntry OnMessage(UINT message)
+template <class T, void (T::*Handler)()> constexpr MessageMapEntry OnMessage(UINT message)
 {
     return MessageMapEntry{message, 0, 0, &CallVoid<T, Handler>};
 }
 
-template <class T, void (T::*Handler)(UINT, LPARAM)>
-constexpr MessageMapEntry OnSysCommandMessage()
+template <class T, void (T::*Handler)(UINT, LPARAM)> constexpr MessageMapEntry OnSysCommandMessage()
 {
     return MessageMapEntry{WM_SYSCOMMAND, 0, 0, &CallSysCommand<T, Handler>};
 }
 
-template <class T, HCURSOR (T::*Handler)()>
-constexpr MessageMapEntry OnQueryDragIconMessage()
+template <class T, HCURSOR (T::*Handler)()> constexpr MessageMapEntry OnQueryDragIconMessage()
 {
     return MessageMapEntry{WM_QUERYDRAGICON, 0, 0, &CallQueryDragIcon<T, Handler>};
 }

@@ -23,8 +23,8 @@ INT_PTR CDialog::DoModal()
     HWND owner = nullptr;
     if (m_pParentWnd != nullptr) {
         owner = m_pParentWnd->m_hWnd;
-    } else if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != this &&
-                                           app->m_pMainWnd != nullptr) {
+    } else if (CWinApp* app = AfxGetApp();
+               app != nullptr && app->m_pMainWnd != this && app->m_pMainWnd != nullptr) {
         owner = app->m_pMainWnd->m_hWnd;
     }
     return DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner,
@@ -112,11 +112,8 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYDRAGICON:
     case WM_COMPAREITEM:
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-        return static_cast<INT_PTR>(result);
-    default:
-        SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);
-        return TRUE;
+    case WM_CHARTOITEM: return static_cast<INT_PTR>(result);
+    default: SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result); return TRUE;
     }
 }
 

@@ -35,7 +35,7 @@ public:
     // The dialog object of a window made by DoModal, or null.
     static CDialog* FromHandle(HWND window);
 
-    UINT m_nIDHelp;  // the template id; the help context is based on it
+    UINT m_nIDHelp; // the template id; the help context is based on it
 
 protected:
     // Default handling: the dialog manager does what it does for a message

@@ -22,7 +22,7 @@ std::size_t ExtensionStart(const std::string& path)
     return dot;
 }
 
-}  // namespace
+} // namespace
 
 CWinApp::CWinApp(const char* appName)
 {
@@ -100,8 +100,7 @@ void CWinApp::OnHelp()
     const DWORD context = HID_BASE_RESOURCE + active->m_nIDHelp;
 
     DoWaitCursor(1);
-    const BOOL started =
-        WinHelpA(mainWindow, m_pszHelpFilePath.c_str(), HELP_CONTEXT, context);
+    const BOOL started = WinHelpA(mainWindow, m_pszHelpFilePath.c_str(), HELP_CONTEXT, context);
     DoWaitCursor(-1);
     if (!started)
         AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP, MB_ICONEXCLAMATION);

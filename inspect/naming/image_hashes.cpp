@@ -41,8 +41,7 @@ std::uint32_t ImageHasher::Update(const char* data, std::size_t size)
         const auto first = static_cast<unsigned char>(data[0]);
         if (size_ % CPR_BLOCK_SIZE == 0)
             bankFill_ = first;
-        if (bankFill_ >= 0 &&
-            (first != bankFill_ || std::memcmp(data, data + 1, take - 1) != 0))
+        if (bankFill_ >= 0 && (first != bankFill_ || std::memcmp(data, data + 1, take - 1) != 0))
             bankFill_ = -1;
         const std::uint32_t crc = Crc32::Of(data, take);
         crc32_ = Crc32::Combine(crc32_, crc, take);
@@ -85,7 +84,8 @@ ImageHashes ImageHasher::Hashes() const
 std::size_t TrailingPaddingStart(const ImageHashes& hashes, std::size_t keep)
 {
     std::size_t start = hashes.bankFill.size();
-    while (start > keep && (hashes.bankFill[start - 1] == 0x00 || hashes.bankFill[start - 1] == 0xFF))
+    while (start > keep &&
+           (hashes.bankFill[start - 1] == 0x00 || hashes.bankFill[start - 1] == 0xFF))
         --start;
     return start;
 }

@@ -22,8 +22,7 @@ const KnownCartridge* FindKnownCartridge(std::uint64_t size, std::uint32_t crc32
     return FindKnownCartridge(size, crc32, sha1, KNOWN_CARTRIDGES, KNOWN_CARTRIDGE_COUNT);
 }
 
-KnownMatch FindKnownMatch(const ImageHashes& hashes, const KnownCartridge* table,
-                          std::size_t count)
+KnownMatch FindKnownMatch(const ImageHashes& hashes, const KnownCartridge* table, std::size_t count)
 {
     if (const KnownCartridge* whole =
             FindKnownCartridge(hashes.size, hashes.crc32, hashes.sha1, table, count))

@@ -66,7 +66,8 @@ Sha1::Digest Sha1::Value() const
     State last;
     Digest digest{};
     if (!Succeeded(BCryptDuplicateHash(state_->hash, &last.hash, nullptr, 0, 0)) ||
-        !Succeeded(BCryptFinishHash(last.hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
+        !Succeeded(
+            BCryptFinishHash(last.hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
         throw std::bad_alloc();
     return digest;
 }

@@ -96,13 +96,14 @@ public:
             Refuse(AtHeader(CprWarning::FormType, "the form type is " + ShownBytes(form_),
                             "the form type is " + ShownBytes(form_) + ", not \"AMS!\""));
         else if (load_.banks.empty())
-            Refuse(AtHeader(sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
-                            "the file has no chunk \"cb00\" to \"cb31\"",
-                            std::string("the file has no chunk \"cb00\" to \"cb31\"") +
-                                (fileLength_ >= 0 && fileLength_ < CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE
-                                     ? " (it first reads a chunk header past the end of its copy "
-                                       "of the file)"
-                                     : "")));
+            Refuse(AtHeader(
+                sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
+                "the file has no chunk \"cb00\" to \"cb31\"",
+                std::string("the file has no chunk \"cb00\" to \"cb31\"") +
+                    (fileLength_ >= 0 && fileLength_ < CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE
+                         ? " (it first reads a chunk header past the end of its copy "
+                           "of the file)"
+                         : "")));
         else if (tooLong_)
             Refuse(*tooLong_);
         else

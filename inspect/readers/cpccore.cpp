@@ -41,8 +41,8 @@ public:
         fileLength_ = header.fileLength;
         at_ = static_cast<std::int64_t>(header.bytes);
         // The form type sends a "CXME" file to its loader of extended files.
-        extended_ = header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
-                    header.formType == "CXME";
+        extended_ =
+            header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" && header.formType == "CXME";
         if (extended_)
             return;
         load_.addressableBanks = kCartridgeBanks;
@@ -77,7 +77,8 @@ public:
     void Data(const char* bytes, std::size_t size) override
     {
         for (std::size_t i = 0; i < size && chunksSeen_ == 0 && firstBytes_ < 2; ++i)
-            pagesPerSlot_ = pagesPerSlot_ * 256 + static_cast<unsigned char>(bytes[i]), ++firstBytes_;
+            pagesPerSlot_ = pagesPerSlot_ * 256 + static_cast<unsigned char>(bytes[i]),
+            ++firstBytes_;
         Feed(bytes, size);
     }
 
@@ -265,12 +266,15 @@ private:
                   static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, chunk.present - done)));
         Use(bank);
         if (bank != ExtendedPageNumber(chunk.id))
-            Depart({CprWarning::IdOrder, chunk.index, where + " is page " + std::to_string(bank) + " in file order",
-                    "puts " + where + " in page " + std::to_string(bank) + " by file order", bank, bank});
+            Depart({CprWarning::IdOrder, chunk.index,
+                    where + " is page " + std::to_string(bank) + " in file order",
+                    "puts " + where + " in page " + std::to_string(bank) + " by file order", bank,
+                    bank});
         if (chunk.length != kBank)
             Depart({CprWarning::ChunkLength, chunk.index, where + " holds " + Bytes(chunk.length),
-                    chunk.length > kBank ? "writes the end of " + where + " over the next page"
-                                         : "leaves the rest of page " + std::to_string(bank) + " unset",
+                    chunk.length > kBank
+                        ? "writes the end of " + where + " over the next page"
+                        : "leaves the rest of page " + std::to_string(bank) + " unset",
                     bank, kAllBanks});
     }
 

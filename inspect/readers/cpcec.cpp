@@ -79,8 +79,9 @@ public:
         // of it too: the first answers for them.
         const CprWarning reason = SkipReason(chunk, took_.bank);
         if (chunk.present > 0 && !(broken_ && reason == CprWarning::IdOrder))
-            Depart(PassedOver(chunk, reason,
-                              "it is not " + ShownBytes(CprChunkId(took_.bank)) + " of 16384 bytes"));
+            Depart(
+                PassedOver(chunk, reason,
+                           "it is not " + ShownBytes(CprChunkId(took_.bank)) + " of 16384 bytes"));
         broken_ = broken_ || IsBlockId(chunk.id);
         if (chunk.length % 2 != 0 && !outOfStep_)
             outOfStep_ = OddLengthFact(chunk, "skips a pad byte after " + ChunkWhere(chunk) +
@@ -171,9 +172,8 @@ private:
     void LoadRomImage()
     {
         const std::int64_t length = at_;
-        const std::string tape = rom_.size() >= kAmsdosHeader + 4
-                                     ? rom_.substr(rom_.size() - 4)
-                                     : std::string();
+        const std::string tape =
+            rom_.size() >= kAmsdosHeader + 4 ? rom_.substr(rom_.size() - 4) : std::string();
         if (length < kBank || length > kCartridgeBytes || (length & 0x3F7F) != 0 ||
             fileLength_ != length || tape == "\xD3\xFE\x37\xC9") {
             Refuse(romWhy_);

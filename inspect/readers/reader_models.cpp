@@ -112,10 +112,10 @@ bool BankDiffers(const ReaderLoad& load, const ReaderLoad& reference, std::size_
         return true;
     if (load.garbledFrom >= 0 && static_cast<std::int64_t>(bank) >= load.garbledFrom)
         return inLoad;
-    return inLoad &&
-           !(file ? SameBytesInFile(*file, *load.banks[bank], load.fill, *reference.banks[bank],
-                                    reference.fill)
-                  : SameBytes(*load.banks[bank], load.fill, *reference.banks[bank], reference.fill));
+    return inLoad && !(file ? SameBytesInFile(*file, *load.banks[bank], load.fill,
+                                              *reference.banks[bank], reference.fill)
+                            : SameBytes(*load.banks[bank], load.fill, *reference.banks[bank],
+                                        reference.fill));
 }
 
 std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoad& reference,
@@ -126,7 +126,8 @@ std::vector<std::int64_t> DifferingBanks(const ReaderLoad& load, const ReaderLoa
     std::size_t count = std::max(load.banks.size(), reference.banks.size());
     if (load.garbledFrom >= 0)
         count = std::max(count, static_cast<std::size_t>(load.garbledFrom) + 1);
-    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), addressable));
+    count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count), addressable));
     for (std::size_t k = 0; k < count; ++k) {
         const bool garbled =
             load.garbledFrom >= 0 && static_cast<std::int64_t>(k) >= load.garbledFrom &&
@@ -171,12 +172,12 @@ std::string LoadsText(const ReaderLoad& reference, bool isReference, bool pages,
 {
     const std::int64_t count = std::min(BankCount(reference), addressable);
     const std::string unit = pages ? "page" : "bank";
-    const std::string which = count == 1 ? unit + " 0"
-                                         : unit + "s 0-" + std::to_string(count - 1);
+    const std::string which = count == 1 ? unit + " 0" : unit + "s 0-" + std::to_string(count - 1);
     if (isReference)
         return count == 0 ? "gives no " + unit : "gives " + which;
     if (count == 0)
-        return pages ? "loads no page, as the file holds none" : "loads no bank, as cpr2bin gives none";
+        return pages ? "loads no page, as the file holds none"
+                     : "loads no bank, as cpr2bin gives none";
     return "loads " + which + (pages ? " as extract gives them" : " as cpr2bin does");
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/readers/bank_contents.h"
 #include "inspect/cpr_walk.h"
+#include "inspect/readers/bank_contents.h"
 
 namespace banksmith {
 
@@ -135,9 +135,9 @@ struct ReaderVerdict {
 };
 
 struct JudgeOptions {
-    bool pages = false;            // the reference is an extended file's pages
-    std::istream* file = nullptr;  // both loads were read from it
-    bool everyBank = false;        // past the banks a program addresses too
+    bool pages = false;           // the reference is an extended file's pages
+    std::istream* file = nullptr; // both loads were read from it
+    bool everyBank = false;       // past the banks a program addresses too
 };
 
 // How `load` compares with `reference`: cpr2bin's banks, or an extended

@@ -28,7 +28,7 @@ const Loaded& Load(const std::string& path)
     return found->second;
 }
 
-}  // namespace
+} // namespace
 
 const Targets& Named()
 {
@@ -50,7 +50,7 @@ const std::string& LoadError(const std::string& path)
     return Load(path).error;
 }
 
-}  // namespace binaries
+} // namespace binaries
 
 int main(int argc, char** argv)
 {

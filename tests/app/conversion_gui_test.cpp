@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/cartridge_image.h"
-#include "tests/app/gui_harness.h"
 #include "res/resource.h"
+#include "tests/app/gui_harness.h"
 
 namespace {
 
 using gui::Program;
 
-constexpr int kFileNameField = 0x47C;  // cmb13 of the file dialogs
+constexpr int kFileNameField = 0x47C; // cmb13 of the file dialogs
 
 std::string Path(const std::string& name)
 {
@@ -36,7 +36,8 @@ std::vector<std::uint8_t> ReadFile(const std::string& path)
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> Pattern(std::size_t size, unsigned seed)
@@ -112,7 +113,8 @@ public:
             return false;
         }
         if (!gui::Dialogs(program_.ProcessId(), main_).empty()) {
-            ADD_FAILURE() << "a window is open: " << gui::Text(gui::Dialogs(program_.ProcessId(), main_)[0]);
+            ADD_FAILURE() << "a window is open: "
+                          << gui::Text(gui::Dialogs(program_.ProcessId(), main_)[0]);
             return false;
         }
         EXPECT_TRUE(IsWindowEnabled(main_));
@@ -137,8 +139,8 @@ public:
         EXPECT_NE(now, wait) << "the wait cursor is still shown";
         EXPECT_NE(now, reinterpret_cast<HCURSOR>(-1)) << "the program does not answer";
         if (now != cursorAtClick_)
-            std::printf("note: cursor %p after the command, %p at the click\n", static_cast<void*>(now),
-                        static_cast<void*>(cursorAtClick_));
+            std::printf("note: cursor %p after the command, %p at the click\n",
+                        static_cast<void*>(now), static_cast<void*>(cursorAtClick_));
         return now != wait && now != reinterpret_cast<HCURSOR>(-1);
     }
 
@@ -181,7 +183,8 @@ const Conversion kBinToCpr = {"BIN TO CPR", IDC_BIN_TO_CPR, &banksmith::ConvertB
 const Conversion kCprToBin = {"CPR TO BIN", IDC_CPR_TO_BIN, &banksmith::ConvertCprToBin};
 
 // Writes a BIN image, or for CPR TO BIN a CPR image the core made of one.
-std::string MakeInput(const Conversion& conversion, const std::string& name, std::size_t size, unsigned seed)
+std::string MakeInput(const Conversion& conversion, const std::string& name, std::size_t size,
+                      unsigned seed)
 {
     const std::string path = Path(name);
     if (conversion.button == IDC_BIN_TO_CPR) {
@@ -235,7 +238,8 @@ TEST(Conversion, BothDirectionsWithAndWithoutTheOptionMatchTheCore)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.conversion->name) + " " + std::to_string(c.imageSize) +
                      (c.limit ? " limited" : ""));
-        const std::string input = MakeInput(*c.conversion, "input" + std::to_string(seed), c.imageSize, seed);
+        const std::string input =
+            MakeInput(*c.conversion, "input" + std::to_string(seed), c.imageSize, seed);
         const std::string output = Path("output" + std::to_string(seed) + ".out");
         DeleteFileA(output.c_str());
         ConvertAndCompare(program, *c.conversion, input, output, c.limit);
@@ -268,7 +272,7 @@ TEST(Conversion, ExistingOutputIsReplacedWithoutAQuestion)
     ASSERT_TRUE(program.Started());
     const std::string input = MakeInput(kBinToCpr, "replace-input.bin", 1000, 4);
     const std::string output = Path("replace-output.cpr");
-    WriteFile(output, Pattern(300000, 9));  // longer than the new content
+    WriteFile(output, Pattern(300000, 9)); // longer than the new content
     ConvertAndCompare(program, kBinToCpr, input, output, false);
     EXPECT_EQ(ReadFile(output).size(), 16404u);
 }
@@ -305,7 +309,7 @@ TEST(Conversion, CancelledCommandsLeaveNothingBehind)
         SCOPED_TRACE(std::string("cancel in Open, ") + conversion->name);
         Command command(program, conversion->button);
         ASSERT_NE(command.FileDialog(), nullptr);
-            command.Cancel();
+        command.Cancel();
         EXPECT_TRUE(command.EndsWithoutMessage()) << "no Save As, no message, cursor restored";
     }
     {
@@ -350,8 +354,9 @@ TEST(Conversion, CancelledCommandsLeaveNothingBehind)
 // Runs a command up to the message it ends with. prepare runs between the
 // choice of the output and the press of OK in Save As, so it can take the
 // input away or lock the output.
-gui::MessageBoxSeen RunToMessage(Program& program, const Conversion& conversion, const std::string& input,
-                                 const std::string& output, void (*afterOpen)(const std::string&) = nullptr)
+gui::MessageBoxSeen RunToMessage(Program& program, const Conversion& conversion,
+                                 const std::string& input, const std::string& output,
+                                 void (*afterOpen)(const std::string&) = nullptr)
 {
     Command command(program, conversion.button);
     if (command.FileDialog() == nullptr || !command.Choose(input) || !command.NextDialog())
@@ -373,14 +378,16 @@ TEST(Failure, InputDeletedAfterItsChoice)
         const Conversion* conversion;
         const char* message;
     };
-    const Case cases[] = {{&kBinToCpr, "Failed to open bin file"}, {&kCprToBin, "Failed to open cpr file"}};
+    const Case cases[] = {{&kBinToCpr, "Failed to open bin file"},
+                          {&kCprToBin, "Failed to open cpr file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.conversion->name);
         const std::string input = MakeInput(*c.conversion, "vanishing-input", 3000, 8);
         const std::string output = Path("vanishing-output");
         DeleteFileA(output.c_str());
-        const gui::MessageBoxSeen seen = RunToMessage(
-            program, *c.conversion, input, output, [](const std::string& path) { DeleteFileA(path.c_str()); });
+        const gui::MessageBoxSeen seen =
+            RunToMessage(program, *c.conversion, input, output,
+                         [](const std::string& path) { DeleteFileA(path.c_str()); });
         ASSERT_NE(seen.window, nullptr);
         EXPECT_EQ(seen.caption, "Banksmith");
         EXPECT_EQ(seen.text, c.message);
@@ -399,7 +406,8 @@ TEST(Failure, OutputThatCannotBeOpenedLeavesTheInputUnchanged)
         const std::string output = Path("locked-output");
         WriteFile(output, Pattern(100, 11));
         // Held open with no sharing: nobody else can open it.
-        const HANDLE lock = CreateFileA(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE lock =
+            CreateFileA(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(lock, INVALID_HANDLE_VALUE);
         const gui::MessageBoxSeen seen = RunToMessage(program, *conversion, input, output);
         CloseHandle(lock);
@@ -461,7 +469,8 @@ TEST(Failure, ReadAndWriteFailuresAreReported)
         EXPECT_EQ(seen.caption, "Banksmith");
         EXPECT_EQ(seen.text, c.message);
         if (c.failingRead) {
-            EXPECT_TRUE(ReadFile(output) == Pattern(100, 16)) << "a failed read leaves the output alone";
+            EXPECT_TRUE(ReadFile(output) == Pattern(100, 16))
+                << "a failed read leaves the output alone";
         }
     }
 }
@@ -469,10 +478,11 @@ TEST(Failure, ReadAndWriteFailuresAreReported)
 TEST(Failure, BinImageBeyondTheCprLayoutIsRefused)
 {
     const std::string input = Path("huge.bin");
-    const HANDLE file = CreateFileA(input.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE file =
+        CreateFileA(input.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size;
-    size.QuadPart = 5LL << 30;  // sparse: no data is written
+    size.QuadPart = 5LL << 30; // sparse: no data is written
     ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(file));
     CloseHandle(file);
@@ -502,4 +512,4 @@ TEST(Failure, MessageCaptionFollowsARenamedCopy)
     DeleteFileA(copy.c_str());
 }
 
-}  // namespace
+} // namespace

@@ -17,11 +17,13 @@ TEST(ConversionMessages, EachFailureHasItsTextInEachDirection)
     };
     const Case cases[] = {
         {ConversionResult::InputOpenFailed, "Failed to open bin file", "Failed to open cpr file"},
-        {ConversionResult::OutputOpenFailed, "Failed to open destination file", "Failed to open destination file"},
+        {ConversionResult::OutputOpenFailed, "Failed to open destination file",
+         "Failed to open destination file"},
         {ConversionResult::SameFile, "Source and destination are the same file",
          "Source and destination are the same file"},
         {ConversionResult::ReadFailed, "Failed to read bin file", "Failed to read cpr file"},
-        {ConversionResult::WriteFailed, "Failed to write destination file", "Failed to write destination file"},
+        {ConversionResult::WriteFailed, "Failed to write destination file",
+         "Failed to write destination file"},
         {ConversionResult::InputTooLarge, "The bin file is too large", "The cpr file is too large"},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,10 @@ TEST_F(WaitCursorTest, NestedBeginsRestoreTheCursorOfTheFirst)
         HCURSOR shown;
     };
     const Step steps[] = {
-        {1, 1, wait}, {1, 2, wait}, {-1, 1, wait}, {-1, 0, arrow},
+        {1, 1, wait},
+        {1, 2, wait},
+        {-1, 1, wait},
+        {-1, 0, arrow},
     };
     for (const Step& step : steps) {
         app.DoWaitCursor(step.delta);
@@ -64,7 +67,7 @@ TEST_F(WaitCursorTest, SecondBeginKeepsTheCursorToRestore)
 {
     SetCursor(cross);
     app.DoWaitCursor(1);
-    app.DoWaitCursor(1);  // the wait cursor is current now; it must not be kept
+    app.DoWaitCursor(1); // the wait cursor is current now; it must not be kept
     app.DoWaitCursor(-1);
     app.DoWaitCursor(-1);
     EXPECT_EQ(GetCursor(), cross);
@@ -78,7 +81,8 @@ TEST(ModulePath, GivesApplicationNameAndHelpFile)
         const char* helpPath;
     };
     const Case cases[] = {
-        {"C:\\Program Files\\Banksmith\\Banksmith.exe", "Banksmith", "C:\\Program Files\\Banksmith\\Banksmith.HLP"},
+        {"C:\\Program Files\\Banksmith\\Banksmith.exe", "Banksmith",
+         "C:\\Program Files\\Banksmith\\Banksmith.HLP"},
         {"Z:\\tmp\\My.Copy.exe", "My.Copy", "Z:\\tmp\\My.Copy.HLP"},
         {"C:\\dir.v2\\Tool", "Tool", "C:\\dir.v2\\Tool.HLP"},
         {"Banksmith.EXE", "Banksmith", "Banksmith.HLP"},
@@ -141,7 +145,7 @@ TEST(MessageMap, DerivedEntriesComeFirstThenTheBaseMap)
     const Case cases[] = {
         {WM_COMMAND, MAKEWPARAM(100, BN_CLICKED), true, "derived-first "},
         {WM_COMMAND, MAKEWPARAM(200, 0), true, "base-second "},
-        {WM_COMMAND, MAKEWPARAM(200, EN_CHANGE), false, ""},  // another notification
+        {WM_COMMAND, MAKEWPARAM(200, EN_CHANGE), false, ""}, // another notification
         {WM_COMMAND, MAKEWPARAM(300, 0), false, ""},
         {WM_PAINT, 0, true, "paint "},
         {WM_SYSCOMMAND, SC_CLOSE, false, ""},
@@ -155,4 +159,4 @@ TEST(MessageMap, DerivedEntriesComeFirstThenTheBaseMap)
     }
 }
 
-}  // namespace
+} // namespace

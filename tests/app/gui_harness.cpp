@@ -30,7 +30,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM param)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 std::string ProgramPath()
 {
@@ -173,7 +173,8 @@ bool Program::WaitForNoDialog(HWND owner, DWORD timeoutMs) const
 
 bool Program::WaitForExit(DWORD timeoutMs)
 {
-    return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    return info_.hProcess != nullptr &&
+           WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }
 
 bool Program::Probe(ProbeShared& question)
@@ -223,7 +224,8 @@ bool PressKey(HWND window, WORD key, std::vector<WORD> modifiers)
     add(key, KEYEVENTF_KEYUP);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         add(*it, KEYEVENTF_KEYUP);
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+           inputs.size();
 }
 
 void Click(HWND button)
@@ -314,11 +316,11 @@ void HelpEngine::Run()
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "MS_WINHELP";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("MS_WINHELP", "Help engine stand-in", WS_POPUP, 0, 0, 0, 0,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowA("MS_WINHELP", "Help engine stand-in", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     MSG message;
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // make the queue
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE); // make the queue
     SetEvent(ready_);
     while (GetMessageA(&message, nullptr, 0, 0) > 0)
         DispatchMessageA(&message);
@@ -326,4 +328,4 @@ void HelpEngine::Run()
     UnregisterClassA("MS_WINHELP", GetModuleHandleA(nullptr));
 }
 
-}  // namespace gui
+} // namespace gui

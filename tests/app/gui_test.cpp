@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/app/gui_harness.h"
 #include "res/resource.h"
+#include "tests/app/gui_harness.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr const char* kRegistryKey =
 struct ControlExpectation {
     int id;
     const char* text;
-    RECT dialogUnits;  // x, y, width, height
+    RECT dialogUnits; // x, y, width, height
     DWORD style;
 };
 
@@ -152,7 +152,8 @@ TEST(MainDialog, ExitEnterSpaceEscAndCloseBoxEndTheProgram)
         {"Enter", [](Program& p) { EXPECT_TRUE(gui::PressKey(p.MainDialog(), VK_RETURN)); }},
         {"Space on Exit", [](Program& p) { EXPECT_TRUE(gui::PressKey(p.MainDialog(), VK_SPACE)); }},
         {"Esc", [](Program& p) { EXPECT_TRUE(gui::PressKey(p.MainDialog(), VK_ESCAPE)); }},
-        {"Alt+F4", [](Program& p) { EXPECT_TRUE(gui::PressKey(p.MainDialog(), VK_F4, {VK_MENU})); }},
+        {"Alt+F4",
+         [](Program& p) { EXPECT_TRUE(gui::PressKey(p.MainDialog(), VK_F4, {VK_MENU})); }},
         {"close box", [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     for (const Way& way : ways) {
@@ -201,9 +202,12 @@ TEST(AboutBox, OpensFromButtonAndSystemMenuAndClosesEachWay)
     };
     const Opening openings[] = {
         {"About button", [](Program& p) { gui::Click(p.Item(IDC_ABOUT)); }},
-        {"system menu 0x10", [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, 0x10, 0); }},
-        {"system menu 0x17", [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, 0x17, 0); }},
-        {"system menu 0x1F", [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, 0x1F, 0); }},
+        {"system menu 0x10",
+         [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, 0x10, 0); }},
+        {"system menu 0x17",
+         [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, 0x17, 0); }},
+        {"system menu 0x1F",
+         [](Program& p) { PostMessageA(p.MainDialog(), WM_SYSCOMMAND, 0x1F, 0); }},
     };
     struct Closing {
         const char* name;
@@ -212,7 +216,8 @@ TEST(AboutBox, OpensFromButtonAndSystemMenuAndClosesEachWay)
     const Closing closings[] = {
         {"Aceptar", [](Program&, HWND about) { gui::Click(GetDlgItem(about, IDOK)); }},
         {"Esc", [](Program&, HWND about) { EXPECT_TRUE(gui::PressKey(about, VK_ESCAPE)); }},
-        {"close box", [](Program&, HWND about) { PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"close box",
+         [](Program&, HWND about) { PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     Program program;
     ASSERT_TRUE(program.Started());
@@ -328,7 +333,8 @@ TEST(Startup, RenamedCopyUsesItsOwnNameForMessagesAndHelp)
 
 TEST(Startup, CommandLineArgumentsChangeNothing)
 {
-    const char* const argumentLists[] = {"", "input.bin output.cpr", "/? --help -x", "\"C:\\no such\\file.cpr\""};
+    const char* const argumentLists[] = {"", "input.bin output.cpr", "/? --help -x",
+                                         "\"C:\\no such\\file.cpr\""};
     for (const char* arguments : argumentLists) {
         SCOPED_TRACE(arguments);
         Program program(gui::ProgramPath(), arguments);
@@ -369,4 +375,4 @@ TEST(Startup, RegistryKeyIsNeverCreated)
     EXPECT_EQ(opened, ERROR_FILE_NOT_FOUND);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@ TEST(IconPosition, CentresWithTruncationTowardZero)
         int clientExtent;
         int expected;
     };
-    const Case cases[] = {{36, 2}, {30, 0}, {29, -1}, {32, 0}, {33, 1}, {31, 0}, {27, -2}, {0, -15}};
+    const Case cases[] = {{36, 2}, {30, 0}, {29, -1}, {32, 0},
+                          {33, 1}, {31, 0}, {27, -2}, {0, -15}};
     for (const Case& c : cases)
         EXPECT_EQ(CenteredIconOffset(c.clientExtent, 32), c.expected) << c.clientExtent;
 }

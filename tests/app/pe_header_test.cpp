@@ -47,8 +47,10 @@ TEST(PeHeader, ProcessorAndSubsystemAreThoseOfTheBuild)
         SCOPED_TRACE(program.what);
         ASSERT_EQ(binaries::LoadError(program.path()), "") << program.path();
         const pe::Image& image = program.image();
-        EXPECT_EQ(image.machine, is64 ? pe::kMachineAmd64 : pe::kMachineI386) << std::hex << image.machine;
-        EXPECT_EQ(image.magic, is64 ? pe::kMagicPe32Plus : pe::kMagicPe32) << std::hex << image.magic;
+        EXPECT_EQ(image.machine, is64 ? pe::kMachineAmd64 : pe::kMachineI386)
+            << std::hex << image.machine;
+        EXPECT_EQ(image.magic, is64 ? pe::kMagicPe32Plus : pe::kMagicPe32)
+            << std::hex << image.magic;
         EXPECT_EQ(image.subsystem, program.subsystem);
     }
 }
@@ -58,8 +60,8 @@ TEST(PeHeader, ProcessorAndSubsystemAreThoseOfTheBuild)
 TEST(PeHeader, ImportsOnlySystemDlls)
 {
     const std::set<std::string> system = {
-        "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
-        "advapi32.dll", "shell32.dll", "ole32.dll", "bcrypt.dll", "msvcrt.dll",
+        "kernel32.dll", "user32.dll",  "gdi32.dll", "comctl32.dll", "comdlg32.dll",
+        "advapi32.dll", "shell32.dll", "ole32.dll", "bcrypt.dll",   "msvcrt.dll",
     };
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.what);
@@ -70,4 +72,4 @@ TEST(PeHeader, ImportsOnlySystemDlls)
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,8 +26,14 @@ public:
         }
         return bytes_[at];
     }
-    std::uint16_t Word(std::size_t at) { return static_cast<std::uint16_t>(Byte(at) | Byte(at + 1) << 8); }
-    std::uint32_t Dword(std::size_t at) { return Word(at) | static_cast<std::uint32_t>(Word(at + 2)) << 16; }
+    std::uint16_t Word(std::size_t at)
+    {
+        return static_cast<std::uint16_t>(Byte(at) | Byte(at + 1) << 8);
+    }
+    std::uint32_t Dword(std::size_t at)
+    {
+        return Word(at) | static_cast<std::uint32_t>(Word(at + 2)) << 16;
+    }
 
     std::vector<std::uint8_t> Bytes(std::size_t at, std::size_t count)
     {
@@ -42,7 +48,8 @@ public:
     std::string CString(std::size_t at)
     {
         std::string text;
-        for (char c = static_cast<char>(Byte(at)); c != '\0' && !overrun_; c = static_cast<char>(Byte(++at)))
+        for (char c = static_cast<char>(Byte(at)); c != '\0' && !overrun_;
+             c = static_cast<char>(Byte(++at)))
             text += c;
         return text;
     }
@@ -70,7 +77,7 @@ private:
             if (rva >= section.virtualAddress && rva - section.virtualAddress < section.rawSize)
                 return section.rawOffset + (rva - section.virtualAddress);
         }
-        return file_.Size();  // any read there is past the end
+        return file_.Size(); // any read there is past the end
     }
 
     void ReadImports(std::uint32_t rva, Image& image);
@@ -178,7 +185,7 @@ void Reader::ReadResourceLevel(std::size_t directory, int level, Resource path, 
     }
 }
 
-}  // namespace
+} // namespace
 
 bool Load(const std::string& path, Image& image, std::string& error)
 {
@@ -202,4 +209,4 @@ const Resource* Find(const Image& image, unsigned type, unsigned name, std::uint
     return nullptr;
 }
 
-}  // namespace pe
+} // namespace pe

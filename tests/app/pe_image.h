@@ -28,8 +28,8 @@ struct Image {
     std::uint16_t machine = 0;
     std::uint16_t magic = 0;
     std::uint16_t subsystem = 0;
-    std::vector<std::string> imports;  // DLL names as the file spells them
-    std::vector<Resource> resources;   // in the order of the resource tree
+    std::vector<std::string> imports; // DLL names as the file spells them
+    std::vector<Resource> resources;  // in the order of the resource tree
 };
 
 // Reads the file; false, with the reason in error, when it is not a PE image
@@ -39,4 +39,4 @@ bool Load(const std::string& path, Image& image, std::string& error);
 // The resource of that type, name and language, or null.
 const Resource* Find(const Image& image, unsigned type, unsigned name, std::uint16_t language);
 
-}  // namespace pe
+} // namespace pe

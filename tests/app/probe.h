@@ -17,10 +17,10 @@
 #endif
 
 enum ProbeQuestion : LONG {
-    kProbeSystemMenu = 1,     // the last two items of window's system menu
-    kProbeMapDialogRect = 2,  // rect, in window's dialog units, in pixels
-    kProbeCursor = 3,         // the thread's cursor and the system cursors
-    kProbeIcons = 4,          // window's icons and the program's IDR_MAINFRAME
+    kProbeSystemMenu = 1,    // the last two items of window's system menu
+    kProbeMapDialogRect = 2, // rect, in window's dialog units, in pixels
+    kProbeCursor = 3,        // the thread's cursor and the system cursors
+    kProbeIcons = 4,         // window's icons and the program's IDR_MAINFRAME
 };
 
 struct ProbeMenuItem {
@@ -35,7 +35,7 @@ struct ProbeShared {
     RECT rect;
     BOOL ok;
     int menuCount;
-    ProbeMenuItem lastItems[2];  // next-to-last, last
+    ProbeMenuItem lastItems[2]; // next-to-last, last
     HCURSOR cursor;
     HCURSOR waitCursor;
     HCURSOR arrowCursor;

@@ -34,9 +34,7 @@ void Answer(ProbeShared& shared)
         shared.ok = TRUE;
         break;
     }
-    case kProbeMapDialogRect:
-        shared.ok = MapDialogRect(shared.window, &shared.rect);
-        break;
+    case kProbeMapDialogRect: shared.ok = MapDialogRect(shared.window, &shared.rect); break;
     case kProbeCursor:
         shared.cursor = GetCursor();
         shared.waitCursor = LoadCursorA(nullptr, IDC_WAIT);
@@ -44,14 +42,16 @@ void Answer(ProbeShared& shared)
         shared.ok = TRUE;
         break;
     case kProbeIcons:
-        shared.bigIcon = reinterpret_cast<HICON>(SendMessageA(shared.window, WM_GETICON, ICON_BIG, 0));
-        shared.smallIcon = reinterpret_cast<HICON>(SendMessageA(shared.window, WM_GETICON, ICON_SMALL, 0));
-        shared.dragIcon = reinterpret_cast<HICON>(SendMessageA(shared.window, WM_QUERYDRAGICON, 0, 0));
+        shared.bigIcon =
+            reinterpret_cast<HICON>(SendMessageA(shared.window, WM_GETICON, ICON_BIG, 0));
+        shared.smallIcon =
+            reinterpret_cast<HICON>(SendMessageA(shared.window, WM_GETICON, ICON_SMALL, 0));
+        shared.dragIcon =
+            reinterpret_cast<HICON>(SendMessageA(shared.window, WM_QUERYDRAGICON, 0, 0));
         shared.programIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(128));
         shared.ok = TRUE;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -73,10 +73,10 @@ void AnswerProbe()
         CloseHandle(mapping);
 }
 
-}  // namespace
+} // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeGetMessage(int code, WPARAM removed,
-                                                                  LPARAM lParam)
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    ProbeGetMessage(int code, WPARAM removed, LPARAM lParam)
 {
     static const UINT probeMessage = RegisterWindowMessageA(PROBE_MESSAGE_NAME);
     const auto* message = reinterpret_cast<const MSG*>(lParam);

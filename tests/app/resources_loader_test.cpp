@@ -37,9 +37,11 @@ TEST(ResourcesLoader, FindsEveryResourceTheFileHolds)
         const HRSRC found = FindResourceExA(module, Id(resource.type, typeText),
                                             Id(resource.name, nameText), resource.language);
         ASSERT_NE(found, nullptr);
-        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
+        const auto* data =
+            static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(std::vector<std::uint8_t>(data, data + SizeofResource(module, found)), resource.bytes);
+        EXPECT_EQ(std::vector<std::uint8_t>(data, data + SizeofResource(module, found)),
+                  resource.bytes);
     }
     char text[64];
     EXPECT_EQ(LoadStringA(module, IDS_ABOUTBOX, text, sizeof text), 23);
@@ -49,4 +51,4 @@ TEST(ResourcesLoader, FindsEveryResourceTheFileHolds)
     FreeLibrary(module);
 }
 
-}  // namespace
+} // namespace

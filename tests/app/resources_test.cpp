@@ -10,18 +10,20 @@
 #include <vector>
 
 #include "app/framework/framework_ids.h"
-#include "res/resource.h"
 #include "core/version.h"
+#include "res/resource.h"
 #include "tests/app/windows_binaries.h"
 
 namespace {
 
 // The values of the Win32 constants the templates and blocks hold.
 namespace win {
-constexpr unsigned kIcon = 3, kDialog = 5, kString = 6, kGroupIcon = 14, kVersion = 16, kManifest = 24;
+constexpr unsigned kIcon = 3, kDialog = 5, kString = 6, kGroupIcon = 14, kVersion = 16,
+                   kManifest = 24;
 constexpr unsigned kProcessManifestId = 1, kVersionInfoId = 1;
 constexpr std::uint32_t kPopup = 0x80000000, kChild = 0x40000000, kVisible = 0x10000000;
-constexpr std::uint32_t kCaption = 0x00C00000, kSysMenu = 0x00080000, kGroup = 0x00020000, kTabStop = 0x00010000;
+constexpr std::uint32_t kCaption = 0x00C00000, kSysMenu = 0x00080000, kGroup = 0x00020000,
+                        kTabStop = 0x00010000;
 constexpr std::uint32_t kModalFrame = 0x80, kSetFont = 0x40, kFixedSys = 0x08;
 constexpr std::uint32_t kAppWindowEx = 0x00040000;
 constexpr std::uint32_t kPushButton = 0, kDefPushButton = 1, kAutoCheckBox = 3;
@@ -29,7 +31,7 @@ constexpr std::uint32_t kStaticLeft = 0, kStaticIcon = 3, kStaticNoPrefix = 0x80
 constexpr int kIdOk = 1;
 constexpr std::uint8_t kDefaultCharset = 1;
 constexpr std::uint32_t kOsWindows32 = 4, kFileTypeApp = 1;
-}  // namespace win
+} // namespace win
 
 constexpr std::uint16_t kSpanishModern = 0x0C0A;
 
@@ -75,7 +77,9 @@ public:
 private:
     std::uint16_t Peek() const
     {
-        return pos_ + 1 < bytes_.size() ? static_cast<std::uint16_t>(bytes_[pos_] | bytes_[pos_ + 1] << 8) : 0;
+        return pos_ + 1 < bytes_.size()
+                   ? static_cast<std::uint16_t>(bytes_[pos_] | bytes_[pos_ + 1] << 8)
+                   : 0;
     }
 
     const std::vector<std::uint8_t>& bytes_;
@@ -101,24 +105,24 @@ TEST(Resources, IconIsOneImageOf32By32At32Bits)
     const auto group = Resource(win::kGroupIcon, IDR_MAINFRAME);
     ASSERT_EQ(group.size(), 6u + 14u);
     Reader dir(group);
-    EXPECT_EQ(dir.Word(), 0);  // reserved
-    EXPECT_EQ(dir.Word(), 1);  // icon
-    ASSERT_EQ(dir.Word(), 1);  // one image
+    EXPECT_EQ(dir.Word(), 0); // reserved
+    EXPECT_EQ(dir.Word(), 1); // icon
+    ASSERT_EQ(dir.Word(), 1); // one image
     EXPECT_EQ(dir.Byte(), 32);
     EXPECT_EQ(dir.Byte(), 32);
-    EXPECT_EQ(dir.Byte(), 0);  // colour count
+    EXPECT_EQ(dir.Byte(), 0); // colour count
     EXPECT_EQ(dir.Byte(), 0);
-    EXPECT_EQ(dir.Word(), 1);   // planes
-    EXPECT_EQ(dir.Word(), 32);  // bits per pixel
+    EXPECT_EQ(dir.Word(), 1);  // planes
+    EXPECT_EQ(dir.Word(), 32); // bits per pixel
     EXPECT_EQ(dir.Dword(), 4264u);
     const unsigned imageId = dir.Word();
 
     const auto image = Resource(win::kIcon, imageId);
     ASSERT_EQ(image.size(), 4264u);
     Reader header(image);
-    EXPECT_EQ(header.Dword(), 40u);  // BITMAPINFOHEADER
-    EXPECT_EQ(header.Dword(), 32u);  // width
-    EXPECT_EQ(header.Dword(), 64u);  // colour and mask rows
+    EXPECT_EQ(header.Dword(), 40u); // BITMAPINFOHEADER
+    EXPECT_EQ(header.Dword(), 32u); // width
+    EXPECT_EQ(header.Dword(), 64u); // colour and mask rows
     EXPECT_EQ(header.Word(), 1);
     EXPECT_EQ(header.Word(), 32);
 }
@@ -178,7 +182,7 @@ struct DialogTemplate {
 bool ReadDialog(const std::vector<std::uint8_t>& bytes, DialogTemplate& dialog)
 {
     Reader reader(bytes);
-    if (reader.Word() != 1 || reader.Word() != 0xFFFF)  // extended template
+    if (reader.Word() != 1 || reader.Word() != 0xFFFF) // extended template
         return false;
     dialog.helpId = reader.Dword();
     dialog.exStyle = reader.Dword();
@@ -237,8 +241,8 @@ void ExpectControls(const std::vector<ControlTemplate>& actual,
 constexpr std::uint32_t kDialogStyle =
     win::kPopup | win::kCaption | win::kSysMenu | win::kModalFrame | win::kSetFont | win::kFixedSys;
 constexpr std::uint32_t kShown = win::kChild | win::kVisible;
-const std::string kButton = "#128";  // 0x0080
-const std::string kStatic = "#130";  // 0x0082
+const std::string kButton = "#128"; // 0x0080
+const std::string kStatic = "#130"; // 0x0082
 
 void ExpectFont(const DialogTemplate& dialog)
 {
@@ -265,15 +269,18 @@ TEST(Resources, MainDialogTemplate)
     EXPECT_EQ(dialog.caption.rfind("Banksmith - ", 0), 0u) << dialog.caption;
     EXPECT_GT(dialog.caption.size(), std::strlen("Banksmith - "));
     ExpectFont(dialog);
-    ExpectControls(dialog.controls,
-                   {
-                       {kButton, win::kIdOk, "Exit", 116, 60, 50, 14, kShown | win::kTabStop | win::kDefPushButton},
-                       {kButton, IDC_BIN_TO_CPR, "BIN TO CPR", 30, 10, 50, 14, kShown | win::kTabStop | win::kPushButton},
-                       {kButton, IDC_CPR_TO_BIN, "CPR TO BIN", 93, 10, 50, 14, kShown | win::kTabStop | win::kPushButton},
-                       {kButton, IDC_ABOUT, "About", 62, 60, 50, 14, kShown | win::kTabStop | win::kPushButton},
-                       {kButton, IDC_LIMIT_128K, "Limit output to 128k", 47, 32, 79, 10,
-                        kShown | win::kTabStop | win::kAutoCheckBox},
-                   });
+    ExpectControls(dialog.controls, {
+                                        {kButton, win::kIdOk, "Exit", 116, 60, 50, 14,
+                                         kShown | win::kTabStop | win::kDefPushButton},
+                                        {kButton, IDC_BIN_TO_CPR, "BIN TO CPR", 30, 10, 50, 14,
+                                         kShown | win::kTabStop | win::kPushButton},
+                                        {kButton, IDC_CPR_TO_BIN, "CPR TO BIN", 93, 10, 50, 14,
+                                         kShown | win::kTabStop | win::kPushButton},
+                                        {kButton, IDC_ABOUT, "About", 62, 60, 50, 14,
+                                         kShown | win::kTabStop | win::kPushButton},
+                                        {kButton, IDC_LIMIT_128K, "Limit output to 128k", 47, 32,
+                                         79, 10, kShown | win::kTabStop | win::kAutoCheckBox},
+                                    });
 }
 
 TEST(Resources, AboutBoxTemplate)
@@ -295,8 +302,10 @@ TEST(Resources, AboutBoxTemplate)
                        {kStatic, IDC_STATIC, "#128", 11, 17, 20, 20, kShown | win::kStaticIcon},
                        {kStatic, IDC_STATIC, "Banksmith Version 1.0", 40, 10, 119, 8,
                         kShown | win::kGroup | win::kStaticLeft | win::kStaticNoPrefix},
-                       {kStatic, IDC_STATIC, dialog.controls[2].text, 40, 28, 188, 8, kShown | win::kGroup | win::kStaticLeft},
-                       {kButton, win::kIdOk, "Aceptar", 178, 7, 50, 16, kShown | win::kGroup | win::kTabStop | win::kDefPushButton},
+                       {kStatic, IDC_STATIC, dialog.controls[2].text, 40, 28, 188, 8,
+                        kShown | win::kGroup | win::kStaticLeft},
+                       {kButton, win::kIdOk, "Aceptar", 178, 7, 50, 16,
+                        kShown | win::kGroup | win::kTabStop | win::kDefPushButton},
                    });
 }
 
@@ -357,13 +366,19 @@ TEST(Resources, VersionBlock)
     ASSERT_EQ(root.value.size(), 13u * 4u);
     Reader fixed(root.value);
     const std::vector<std::uint32_t> expectedFixed = {
-        0xFEEF04BD,                // signature
-        0x00010000,                // structure version
-        0x00010000, 0x00000001,    // file version 1.0.0.1
-        0x00010000, 0x00000001,    // product version
-        0x3F, 0,                   // flags mask, flags
-        win::kOsWindows32, win::kFileTypeApp, 0,
-        0, 0,                      // date
+        0xFEEF04BD, // signature
+        0x00010000, // structure version
+        0x00010000,
+        0x00000001, // file version 1.0.0.1
+        0x00010000,
+        0x00000001, // product version
+        0x3F,
+        0, // flags mask, flags
+        win::kOsWindows32,
+        win::kFileTypeApp,
+        0,
+        0,
+        0, // date
     };
     for (std::size_t i = 0; i < expectedFixed.size(); ++i)
         EXPECT_EQ(fixed.Dword(), expectedFixed[i]) << "double word " << i;
@@ -375,14 +390,10 @@ TEST(Resources, VersionBlock)
     const VersionNode& table = stringInfo.children[0];
     EXPECT_EQ(table.key, "0c0a04e4");
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"CompanyName", ""},
-        {"FileDescription", "Banksmith"},
-        {"FileVersion", "1.0.0.1"},
-        {"InternalName", "Banksmith.exe"},
-        {"LegalCopyright", ""},
-        {"OriginalFilename", "Banksmith.exe"},
-        {"ProductName", "Banksmith"},
-        {"ProductVersion", "1.0.0.1"},
+        {"CompanyName", ""},          {"FileDescription", "Banksmith"},
+        {"FileVersion", "1.0.0.1"},   {"InternalName", "Banksmith.exe"},
+        {"LegalCopyright", ""},       {"OriginalFilename", "Banksmith.exe"},
+        {"ProductName", "Banksmith"}, {"ProductVersion", "1.0.0.1"},
     };
     ASSERT_EQ(table.children.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -414,7 +425,8 @@ TEST(Resources, ManifestAsksForCommonControls6)
     const auto bytes = Resource(win::kManifest, win::kProcessManifestId);
     ASSERT_FALSE(bytes.empty());
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0), 0u);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0),
+              0u);
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "bare line feed at " << at;
     EXPECT_NE(text.find("manifestVersion=\"1.0\""), std::string::npos);
@@ -454,4 +466,4 @@ TEST(Resources, CliManifestSetsUtf8CodePage)
     EXPECT_EQ(Count(text, "processorArchitecture=\"" + arch + "\""), 1u) << arch;
 }
 
-}  // namespace
+} // namespace

@@ -48,14 +48,15 @@ int PrintRect(HWND window)
 {
     if (window == nullptr)
         return 1;
-    Sleep(300);  // let it paint
+    Sleep(300); // let it paint
     RECT rect;
     GetWindowRect(window, &rect);
-    std::printf("%ldx%ld+%ld+%ld\n", rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
+    std::printf("%ldx%ld+%ld+%ld\n", rect.right - rect.left, rect.bottom - rect.top, rect.left,
+                rect.top);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

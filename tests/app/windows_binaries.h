@@ -23,4 +23,4 @@ const pe::Image& App();
 const pe::Image& Cli();
 const std::string& LoadError(const std::string& path);
 
-}  // namespace binaries
+} // namespace binaries

@@ -170,10 +170,10 @@ std::string FileOfFamily(const std::string& format, const std::vector<std::strin
 {
     std::string body;
     for (std::size_t k = 0; k < banks.size(); ++k) {
-        const std::string id = format == "extended"
-                                   ? std::string{'C', 'X', static_cast<char>(k >> 8),
-                                                 static_cast<char>(k & 0xFF)}
-                                   : BlockId(k);
+        const std::string id =
+            format == "extended"
+                ? std::string{'C', 'X', static_cast<char>(k >> 8), static_cast<char>(k & 0xFF)}
+                : BlockId(k);
         body += ChunkRecord(id, kBlock, banks[k]);
     }
     if (format == "extended")

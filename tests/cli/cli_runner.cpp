@@ -207,10 +207,9 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         if (attempt > 0)
             Sleep(200);
-        started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
-                                 CREATE_UNICODE_ENVIRONMENT,
-                                 environment.empty() ? nullptr : &environment[0], nullptr,
-                                 &startup, &handles_->process);
+        started = CreateProcessW(
+            nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+            environment.empty() ? nullptr : &environment[0], nullptr, &startup, &handles_->process);
         startError = started ? 0 : GetLastError();
     }
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {

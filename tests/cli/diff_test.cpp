@@ -33,7 +33,8 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
 
     // Past its 10 bytes, short.bin's bank 1 is zeros: the image's other bytes differ.
     const std::string rest = image.substr(kBlock + 10, kBlock - 10);
-    const auto nonZero = rest.size() - static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0'));
+    const auto nonZero =
+        rest.size() - static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0'));
     const struct {
         const char* first;
         const char* second;
@@ -43,7 +44,9 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
         {"a.bin", "a.cpr", 0, {}},
         {"partial.bin", "partial.cpr", 0, {}},
         {"a.cpr", "changed.cpr", 1, {"bank 1: 2 bytes differ, the first at 300 (0x012c)"}},
-        {"a.bin", "short.bin", 1,
+        {"a.bin",
+         "short.bin",
+         1,
          {"bank 1: " + std::to_string(nonZero) + " bytes differ, the first at 10 (0x000a)",
           "bank 2: only in '" + dir.Path("a.bin") + "'"}},
     };
@@ -94,7 +97,8 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
     TempDir dir;
     const std::string a = Pattern(kBlock);
     const std::string b(kBlock, '\x42');
-    WriteFile(dir.Path("swapped.cpr"), CprFile(ChunkRecord("cb01", kBlock, a) + ChunkRecord("cb00", kBlock, b)));
+    WriteFile(dir.Path("swapped.cpr"),
+              CprFile(ChunkRecord("cb01", kBlock, a) + ChunkRecord("cb00", kBlock, b)));
     WriteFile(dir.Path("image.bin"), a + b);
     std::string many;
     for (int i = 0; i < 33; ++i)
@@ -113,7 +117,9 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
         RunCli({"diff", "--reader", "caprice32", dir.Path("many.cpr"), dir.Path("image.bin")});
     EXPECT_EQ(crash.status, 9);
     EXPECT_NE(crash.err.find("caprice32 crashes on it"), std::string::npos) << crash.err;
-    EXPECT_EQ(RunCli({"diff", "--reader", "nosuch", dir.Path("image.bin"), dir.Path("image.bin")}).status, 2);
+    EXPECT_EQ(
+        RunCli({"diff", "--reader", "nosuch", dir.Path("image.bin"), dir.Path("image.bin")}).status,
+        2);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
 {
     TempDir dir;
     const std::string code = Pattern(2 * kBlock + 100);
-    const std::string padded = code + std::string(kBlock - 100, '\0') +
-                               std::string(kBlock, '\0') + std::string(2 * kBlock, '\xFF');
+    const std::string padded = code + std::string(kBlock - 100, '\0') + std::string(kBlock, '\0') +
+                               std::string(2 * kBlock, '\xFF');
     const std::string kept = code + std::string(kBlock - 100, '\0');
     WriteFile(dir.Path("padded.bin"), padded);
     WriteFile(dir.Path("padded.cpr"), CprOfImage(padded));
@@ -29,9 +29,12 @@ TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
         std::string output;
         std::string message;
     } cases[] = {
-        {{"padded.cpr"}, CprOfImage(kept), "dropped banks 3\u20135, padding (only 0x00 or 0xFF); kept 3 banks"},
+        {{"padded.cpr"},
+         CprOfImage(kept),
+         "dropped banks 3\u20135, padding (only 0x00 or 0xFF); kept 3 banks"},
         {{"padded.bin"}, kept, "dropped banks 3\u20135, padding (only 0x00 or 0xFF); kept 3 banks"},
-        {{"--banks", "1", "padded.cpr"}, CprOfImage(code.substr(0, kBlock)),
+        {{"--banks", "1", "padded.cpr"},
+         CprOfImage(code.substr(0, kBlock)),
          "dropped banks 1\u20135, as --banks asks; kept 1 bank"},
         {{"--banks", "9", "padded.bin"}, padded, "nothing to drop: wrote the same 6 banks"},
         {{"code.bin"}, code, "nothing to drop: wrote the same 3 banks"},

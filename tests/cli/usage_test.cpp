@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_runner.h"
 #include "core/version.h"
+#include "tests/cli/cli_runner.h"
 
 using namespace banksmith::test;
 
@@ -22,7 +22,8 @@ const std::string kTopUsage =
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
-const std::string kFixUsage = "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT";
+const std::string kFixUsage =
+    "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT";
 const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
 const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] [--reader ID] FILE FILE";
 const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT";

@@ -94,7 +94,8 @@ TEST(KnownCartridges, LeadingBytesMatchAsAPrefix)
         prefix = match.prefixSize;
         return match.entry;
     };
-    const std::string mirrored = cartridge + cartridge.substr(0, 8 * kBank) + std::string(16 * kBank, '\xFF');
+    const std::string mirrored =
+        cartridge + cartridge.substr(0, 8 * kBank) + std::string(16 * kBank, '\xFF');
     const struct {
         const char* name;
         std::string image;
@@ -102,7 +103,8 @@ TEST(KnownCartridges, LeadingBytesMatchAsAPrefix)
         std::uint64_t prefix;
         const char* line;
     } cases[] = {
-        {"the whole image", cartridge, &table[1], 0, "known as: Cart (Loriciel Software, 1991) [cart]"},
+        {"the whole image", cartridge, &table[1], 0,
+         "known as: Cart (Loriciel Software, 1991) [cart]"},
         {"over-dumped to 32 banks", mirrored, &table[1], 8 * kBank,
          "known as: cart (Cart, Loriciel Software, 1991) in the first 128 KiB; banks 8\u201331 are "
          "not part of it"},

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "inspect/naming/checksums.h"
 #include "inspect/cpr_fix.h"
-#include "tests/cli/cpr_fixtures.h"
 #include "inspect/cpr_info.h"
+#include "inspect/naming/checksums.h"
+#include "tests/cli/cpr_fixtures.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;
@@ -182,8 +182,8 @@ std::vector<ModelCase> Cases()
                  body += ChunkRecord(BlockId(k), 2, Pattern(2 * k + 2).substr(2 * k));
              return body + ChunkRecord("cb32", 268, Pattern(268));
          }()),
-         "same differs:" + upTo(32) + " differs:" + upTo(32) + " crashes crashes differs:" +
-             upTo(32) + " differs:0 differs:" + upTo(31) + " crashes",
+         "same differs:" + upTo(32) + " differs:" + upTo(32) +
+             " crashes crashes differs:" + upTo(32) + " differs:0 differs:" + upTo(31) + " crashes",
          {{"chunk-length", "by-id by-order mame libretro-cap32 cpcec arnold"},
           {"too-many-chunks", "caprice32 arnold cpccore"}},
          {},
@@ -276,8 +276,7 @@ std::vector<ModelCase> Cases()
         // CPCEC skips the odd chunk and its pad byte, and loads cb00 where
         // cpr2bin, one byte behind, finds no such header.
         {"odd foreign chunk and its pad byte, then cb00",
-         CprFile(ChunkRecord("abcd", 101, Pattern(101)) + std::string(1, '\0') +
-                 Block(0, "cb00")),
+         CprFile(ChunkRecord("abcd", 101, Pattern(101)) + std::string(1, '\0') + Block(0, "cb00")),
          "same differs:0,1 differs:0,1 crashes differs:0,1 differs:0,1 differs:0,1 refuses "
          "refuses",
          {{"chunk-length", "by-order caprice32 libretro-cap32"},
@@ -326,18 +325,24 @@ std::vector<ModelCase> Cases()
         {"16384 bytes that are no RIFF",
          Pattern(kBlock),
          "same differs:0 same differs:0 refuses refuses differs:0 refuses refuses",
-         {{"foreign-chunk", "by-id"}, {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         {{"foreign-chunk", "by-id"},
+          {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
          "asks, by order only"},
         {"16384 bytes that begin with an upper case letter",
          "X" + Pattern(kBlock).substr(1),
          "same differs:0 same differs:0 refuses refuses refuses refuses refuses",
-         {{"foreign-chunk", "by-id"}, {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         {{"foreign-chunk", "by-id"},
+          {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
          "asks, by order only"},
         // Arnold mirrors its one block, cb00, into bank 1: cpr2bin's bank 1.
         {"an id that atoi reads as bank 0, then cb00",
-         CprFile(Block(0, std::string("cb\x10" "0", 4)) + Block(1, "cb00")) + "1234567",
+         CprFile(Block(0, std::string("cb\x10"
+                                      "0",
+                                      4)) +
+                 Block(1, "cb00")) +
+             "1234567",
          "same differs:0,1 same crashes same same differs:0 differs:0 differs:0,1",
          {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
          {"cut-short", "riff-size"},
@@ -362,7 +367,11 @@ std::vector<ModelCase> Cases()
          {{"foreign-chunk", "by-id cpccore"}, {"riff-size", "mame"}},
          {"chunk-length", "odd-length", "too-many-chunks"},
          "asks, by id only"},
-        {"32 clean chunks", CprFile(Blocks(32)), "same same same same same same same same same", {}, {}},
+        {"32 clean chunks",
+         CprFile(Blocks(32)),
+         "same same same same same same same same same",
+         {},
+         {}},
     };
 }
 
@@ -437,7 +446,8 @@ std::string PageRecord(std::size_t page, const std::string& data)
     return ChunkRecord(id, static_cast<std::uint32_t>(data.size()), data);
 }
 
-std::string ExtendedFile(const std::string& pages, const std::string& count = std::string("\0\x20", 2))
+std::string ExtendedFile(const std::string& pages,
+                         const std::string& count = std::string("\0\x20", 2))
 {
     return CprFile(ChunkRecord("NBBK", static_cast<std::uint32_t>(count.size()), count) + pages,
                    "CXME");
@@ -455,29 +465,44 @@ TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
         std::set<std::string> warnings;
     } cases[] = {
         {"clean", clean, {}, {"form-type"}},
-        {"pages out of file order", ExtendedFile(PageRecord(1, page1) + PageRecord(0, page0)),
-         {{"cpccore", "differs:0,1"}}, {"form-type", "id-order"}},
+        {"pages out of file order",
+         ExtendedFile(PageRecord(1, page1) + PageRecord(0, page0)),
+         {{"cpccore", "differs:0,1"}},
+         {"form-type", "id-order"}},
         // Without a count every chunk begins a slot of its own: page 0 of
         // slots 1 and 2.
-        {"no NBBK", CprFile(PageRecord(0, page0) + PageRecord(1, page1), "CXME"),
-         {{"cpccore", "differs:0,1,32,64"}}, {"form-type", "id-order"}},
-        {"an NBBK of 3 bytes", ExtendedFile(PageRecord(0, page0), std::string("\0\x20\0", 3)),
-         {{"cpccore", "refuses"}, {"pages", "same"}}, {"form-type", "foreign-chunk"}},
-        {"a page cut short", clean.substr(0, clean.size() - 100),
-         {{"cpccore", "refuses"}, {"arnold", "refuses"}}, {"form-type", "riff-size", "cut-short"}},
+        {"no NBBK",
+         CprFile(PageRecord(0, page0) + PageRecord(1, page1), "CXME"),
+         {{"cpccore", "differs:0,1,32,64"}},
+         {"form-type", "id-order"}},
+        {"an NBBK of 3 bytes",
+         ExtendedFile(PageRecord(0, page0), std::string("\0\x20\0", 3)),
+         {{"cpccore", "refuses"}, {"pages", "same"}},
+         {"form-type", "foreign-chunk"}},
+        {"a page cut short",
+         clean.substr(0, clean.size() - 100),
+         {{"cpccore", "refuses"}, {"arnold", "refuses"}},
+         {"form-type", "riff-size", "cut-short"}},
         {"40 pages a slot: page 32 falls outside the slot",
-         ExtendedFile([&] {
-             std::string pages;
-             for (std::size_t k = 0; k < 33; ++k)
-                 pages += PageRecord(k, page0);
-             return pages;
-         }(), std::string("\0\x28", 2)),
-         {{"cpccore", "crashes"}}, {"form-type", "chunk-length"}},
+         ExtendedFile(
+             [&] {
+                 std::string pages;
+                 for (std::size_t k = 0; k < 33; ++k)
+                     pages += PageRecord(k, page0);
+                 return pages;
+             }(),
+             std::string("\0\x28", 2)),
+         {{"cpccore", "crashes"}},
+         {"form-type", "chunk-length"}},
     };
-    const std::map<std::string, std::string> cleanVerdicts{
-        {"pages", "same"},         {"cpr2bin", "differs:0,1,2"}, {"mame", "refuses"},
-        {"caprice32", "refuses"},  {"libretro-cap32", "refuses"}, {"cpcec", "refuses"},
-        {"arnold", "refuses"},     {"cpccore", "same"}};
+    const std::map<std::string, std::string> cleanVerdicts{{"pages", "same"},
+                                                           {"cpr2bin", "differs:0,1,2"},
+                                                           {"mame", "refuses"},
+                                                           {"caprice32", "refuses"},
+                                                           {"libretro-cap32", "refuses"},
+                                                           {"cpcec", "refuses"},
+                                                           {"arnold", "refuses"},
+                                                           {"cpccore", "same"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.file);
@@ -505,9 +530,9 @@ TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
                       "an extended (\"CXME\") cartridge, which these readers do not take", 0),
                   0u)
             << summary.warnings.front().message;
-        const bool noted = std::any_of(summary.notes.begin(), summary.notes.end(), [](const auto& n) {
-            return n.kind == CprWarning::CxmePages;
-        });
+        const bool noted =
+            std::any_of(summary.notes.begin(), summary.notes.end(),
+                        [](const auto& n) { return n.kind == CprWarning::CxmePages; });
         EXPECT_TRUE(noted);
     }
 }
@@ -530,7 +555,8 @@ TEST(CartridgeFamilies, FamilyAndPages)
         {"legacy of 41 banks", CprFile(legacy), CartridgeFormat::Legacy, 41, -1},
         {"ids past cb95 are no legacy file", CprFile(Block(0, "cb00") + Block(1, "cb99")),
          CartridgeFormat::Standard, 2, -1},
-        {"extended, pages 0 and 40", ExtendedFile(PageRecord(0, Pattern(kBlock)) + PageRecord(40, Pattern(kBlock))),
+        {"extended, pages 0 and 40",
+         ExtendedFile(PageRecord(0, Pattern(kBlock)) + PageRecord(40, Pattern(kBlock))),
          CartridgeFormat::Extended, 41, 32},
         {"extended, no NBBK", CprFile(PageRecord(0, Pattern(kBlock)), "CXME"),
          CartridgeFormat::Extended, 1, -1},
@@ -556,9 +582,9 @@ TEST(ReaderReasons, ArnoldNamesItsOverRead)
         Collect report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
-        const auto arnold = std::find_if(report.summary_.verdicts.begin(),
-                                         report.summary_.verdicts.end(),
-                                         [](const ReaderVerdict& v) { return v.reader == "arnold"; });
+        const auto arnold =
+            std::find_if(report.summary_.verdicts.begin(), report.summary_.verdicts.end(),
+                         [](const ReaderVerdict& v) { return v.reader == "arnold"; });
         ASSERT_NE(arnold, report.summary_.verdicts.end());
         EXPECT_EQ(arnold->result, VerdictResult::Refuses);
         EXPECT_NE(arnold->text.find("past the end of its copy of the file"), std::string::npos)
@@ -572,7 +598,9 @@ TEST(BankNotes, PaddingAndMirrors)
 {
     constexpr std::size_t kBank = CPR_BLOCK_SIZE;
     const std::string code = Pattern(4 * kBank);
-    const auto banksOf = [](char byte, std::size_t count) { return std::string(count * kBank, byte); };
+    const auto banksOf = [](char byte, std::size_t count) {
+        return std::string(count * kBank, byte);
+    };
     // A bank that ends in the CRC32 of the bytes before it, little-endian,
     // has the CRC32 0x2144DF1C whatever those bytes are: two such banks
     // share a CRC32 and differ.
@@ -582,8 +610,8 @@ TEST(BankNotes, PaddingAndMirrors)
             bytes += static_cast<char>((crc >> shift) & 0xFF);
         return bytes;
     };
-    const std::string sameCrc = withCrcResidue(code.substr(0, kBank - 4)) +
-                                withCrcResidue(code.substr(kBank, kBank - 4));
+    const std::string sameCrc =
+        withCrcResidue(code.substr(0, kBank - 4)) + withCrcResidue(code.substr(kBank, kBank - 4));
     std::string acrossRecords;
     const std::string mirrored = code.substr(0, 2 * kBank) + code.substr(0, kBank);
     for (std::size_t at = 0; at < mirrored.size(); at += 10000) {
@@ -597,22 +625,31 @@ TEST(BankNotes, PaddingAndMirrors)
         std::vector<std::string> notes;
     } cases[] = {
         {"no padding, no mirror", CprOfImage(code), {}},
-        {"padding of 0xFF", CprOfImage(code + banksOf('\xFF', 4)),
+        {"padding of 0xFF",
+         CprOfImage(code + banksOf('\xFF', 4)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 4\u20137"}},
-        {"padding of both values", CprOfImage(code + banksOf('\0', 1) + banksOf('\xFF', 1)),
+        {"padding of both values",
+         CprOfImage(code + banksOf('\0', 1) + banksOf('\xFF', 1)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 4\u20135"}},
-        {"a blank bank inside is no padding", CprOfImage(code + banksOf('\0', 1) + code.substr(0, kBank)),
+        {"a blank bank inside is no padding",
+         CprOfImage(code + banksOf('\0', 1) + code.substr(0, kBank)),
          {"banks that repeat an earlier bank byte for byte (mirrors): bank 5 repeats bank 0"}},
-        {"mirrors then padding", CprOfImage(code + code.substr(0, 2 * kBank) + banksOf('\0', 2)),
+        {"mirrors then padding",
+         CprOfImage(code + code.substr(0, 2 * kBank) + banksOf('\0', 2)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 6\u20137",
-          "banks that repeat an earlier bank byte for byte (mirrors): banks 4\u20135 repeat banks 0\u20131"}},
-        {"two runs", CprOfImage(code + code.substr(kBank, kBank) + code.substr(3 * kBank, kBank)),
-         {"banks that repeat an earlier bank byte for byte (mirrors): bank 4 repeats bank 1 (and 1 more)"}},
+          "banks that repeat an earlier bank byte for byte (mirrors): banks 4\u20135 repeat banks "
+          "0\u20131"}},
+        {"two runs",
+         CprOfImage(code + code.substr(kBank, kBank) + code.substr(3 * kBank, kBank)),
+         {"banks that repeat an earlier bank byte for byte (mirrors): bank 4 repeats bank 1 (and 1 "
+          "more)"}},
         {"one byte changed is no mirror", CprOfImage(code + "x" + code.substr(1, kBank - 1)), {}},
         {"the same CRC32 is no mirror", CprOfImage(sameCrc), {}},
-        {"a mirror read across records of odd sizes", acrossRecords,
+        {"a mirror read across records of odd sizes",
+         acrossRecords,
          {"banks that repeat an earlier bank byte for byte (mirrors): bank 2 repeats bank 0"}},
-        {"only padding", CprOfImage(banksOf('\xFF', 2)),
+        {"only padding",
+         CprOfImage(banksOf('\xFF', 2)),
          {"trailing banks that hold only 0x00 or only 0xFF (padding): banks 0\u20131"}},
     };
     for (const auto& c : cases) {
@@ -723,8 +760,8 @@ TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
     } else if (c.fix.rfind("asks", 0) == 0) {
         EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
         for (const FixReading reading : {FixReading::ById, FixReading::ByOrder}) {
-            const bool refused = c.fix == (reading == FixReading::ById ? "asks, by order only"
-                                                                       : "asks, by id only");
+            const bool refused =
+                c.fix == (reading == FixReading::ById ? "asks, by order only" : "asks, by id only");
             if (!refused) {
                 ExpectCleanFix(c.file, reading);
                 continue;

@@ -15,12 +15,12 @@ const std::string kUnlock(reinterpret_cast<const char*>(kAsicUnlock), sizeof kAs
 
 // A bank that begins with a header whose name table, at &C010, holds `name`
 // with bit 7 set on its last character.
-std::string RomBank(unsigned char type, unsigned char mark, unsigned char version,
-                    std::string name)
+std::string RomBank(unsigned char type, unsigned char mark, unsigned char version, std::string name)
 {
     std::string bank(kBank, '\0');
-    const char header[] = {static_cast<char>(type), static_cast<char>(mark),
-                           static_cast<char>(version), 0, 0x10, static_cast<char>(0xC0)};
+    const char header[] = {
+        static_cast<char>(type), static_cast<char>(mark), static_cast<char>(version), 0, 0x10,
+        static_cast<char>(0xC0)};
     bank.replace(0, sizeof header, header, sizeof header);
     name.back() = static_cast<char>(name.back() | 0x80);
     bank.replace(0x10, name.size(), name);
