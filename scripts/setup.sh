@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libcli11-dev zlib1g-dev libssl-dev libz-mingw-w64-dev
-  clang clang-tidy cppcheck libclang-rt-14-dev
+  clang clang-tidy clang-format cppcheck libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb x11-utils fonts-wine
   imagemagick icoutils python3 python3-pefile time file unzip
   mame emscripten chromium nodejs

@@ -2,7 +2,8 @@
 # Static analysis: clang-tidy (checks in .clang-tidy) on every source of
 # core/, inspect/, cli/ and app/, the Windows program and the command line's
 # Windows code as the MinGW build compiles them, and web/ as Emscripten
-# compiles it; cppcheck on the same folders. Any finding fails the run.
+# compiles it; cppcheck on the same folders; clang-format on every C++ file
+# of the tree. Any finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,6 +23,9 @@ done < <(echo | i686-w64-mingw32-g++-posix -x c++ -E -v - 2>&1 |
   sed -n '/#include <...> search starts here:/,/End of search list/p' | grep '^ /' | sed 's/^ //')
 
 status=0
+# Every C++ file stands as the project's .clang-format lays it out.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+
 # sha1_bcrypt.cpp is the Windows build's SHA-1: it is read with the MinGW
 # commands below.
 printf '%s\n' core/*.cpp inspect/*.cpp inspect/*/*.cpp cli/*.cpp |
