@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/conversion_messages.h"
+#include "inspect/conversion_messages.h"
 #include "app/framework/dialog.h"
 
 struct ConversionCommand;

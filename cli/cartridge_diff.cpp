@@ -7,6 +7,7 @@
 #include "cli/named_streams.h"
 #include "inspect/cpr_report.h"
 #include "inspect/image_diff.h"
+#include "inspect/json_writer.h"
 #include "inspect/readers/reader_models.h"
 
 namespace banksmith::cli {
@@ -36,21 +37,20 @@ void PrintText(std::ostream& out, const std::string (&names)[2], const ImageDiff
 
 void PrintJson(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff)
 {
-    out << "{\"files\": [" << JsonString(names[0]) << ", " << JsonString(names[1])
-        << "], \"banks\": [" << diff.banks[0] << ", " << diff.banks[1]
-        << "], \"same\": " << (diff.differences.empty() ? "true" : "false")
-        << ", \"differences\": [";
-    const char* separator = "";
+    JsonWriter json(out);
+    json.BeginObject().Key("files").BeginArray().String(names[0]).String(names[1]).EndArray();
+    json.Key("banks").BeginArray().Number(diff.banks[0]).Number(diff.banks[1]).EndArray();
+    json.Member("same", diff.differences.empty()).Key("differences").BeginArray();
     for (const BankDifference& d : diff.differences) {
-        out << separator << "{\"bank\": " << d.bank;
+        json.BeginObject().Member("bank", d.bank);
         if (d.onlyIn != 0)
-            out << ", \"only_in\": " << JsonString(names[d.onlyIn - 1]);
+            json.Member("only_in", names[d.onlyIn - 1]);
         else
-            out << ", \"first_byte\": " << d.firstByte << ", \"bytes\": " << d.bytes;
-        out << "}";
-        separator = ", ";
+            json.Member("first_byte", d.firstByte).Member("bytes", d.bytes);
+        json.EndObject();
     }
-    out << "]}\n";
+    json.EndArray().EndObject();
+    out << '\n';
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "cli/exit_status.h"
 #include "cli/named_streams.h"
 #include "inspect/cpr_report.h"
+#include "inspect/json_writer.h"
 #include "inspect/naming/image_hashes.h"
 #include "inspect/naming/known_cartridges.h"
 
@@ -31,10 +32,16 @@ void PrintText(std::ostream& out, const std::string& file, const KnownMatch& kno
 void PrintJson(std::ostream& out, const std::string& file, ImageLayout layout,
                const ImageHashes& hashes, const KnownMatch& known)
 {
-    out << "{\"file\": " << JsonString(file)
-        << ", \"format\": " << (layout == ImageLayout::Cpr ? "\"cpr\"" : "\"bin\"")
-        << ", \"size\": " << hashes.size << ", \"crc32\": \"" << Crc32Hex(hashes.crc32)
-        << "\", \"sha1\": \"" << hashes.sha1 << "\", \"known\": " << KnownJson(known) << "}\n";
+    JsonWriter json(out);
+    json.BeginObject()
+        .Member("file", file)
+        .Member("format", layout == ImageLayout::Cpr ? "cpr" : "bin")
+        .Member("size", hashes.size)
+        .Member("crc32", Crc32Hex(hashes.crc32))
+        .Member("sha1", hashes.sha1);
+    WriteKnown(json.Key("known"), known);
+    json.EndObject();
+    out << '\n';
 }
 
 // Hashes one file and prints its line; the file's own status.

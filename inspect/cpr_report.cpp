@@ -1,44 +1,27 @@
 #include "inspect/cpr_report.h"
 
-#include <cstdio>
 #include <iomanip>
 #include <ostream>
 
 namespace banksmith {
 
-// A JSON string. Ids are raw bytes from the file: escapeHigh turns bytes
-// above ASCII into \u00NN so that any id gives valid JSON. Paths and
-// messages keep theirs, as the system's own encoding of a name.
-std::string JsonString(const std::string& bytes, bool escapeHigh)
+void WriteKnown(JsonWriter& json, const KnownMatch& known)
 {
-    std::string text = "\"";
-    for (unsigned char c : bytes) {
-        if (c == '"' || c == '\\') {
-            text += '\\';
-            text += static_cast<char>(c);
-        } else if (c >= 0x20 && c != 0x7F && (c < 0x80 || !escapeHigh)) {
-            text += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-            text += escaped;
-        }
+    if (known.entry == nullptr) {
+        json.Null();
+        return;
     }
-    return text + "\"";
-}
-
-std::string KnownJson(const KnownMatch& known)
-{
-    if (known.entry == nullptr)
-        return "null";
     const KnownCartridge& entry = *known.entry;
-    return "{\"name\": " + JsonString(entry.name) + ", \"title\": " + JsonString(entry.title) +
-           ", \"year\": " + JsonString(entry.year) +
-           ", \"publisher\": " + JsonString(entry.publisher) +
-           (known.IsWhole()
-                ? std::string(", \"match\": \"whole\"")
-                : ", \"match\": \"prefix\", \"prefix_size\": " + std::to_string(known.prefixSize)) +
-           "}";
+    json.BeginObject()
+        .Member("name", entry.name)
+        .Member("title", entry.title)
+        .Member("year", entry.year)
+        .Member("publisher", entry.publisher);
+    if (known.IsWhole())
+        json.Member("match", "whole");
+    else
+        json.Member("match", "prefix").Member("prefix_size", known.prefixSize);
+    json.EndObject();
 }
 
 namespace {
@@ -164,117 +147,125 @@ private:
 class JsonReport : public CprReport {
 public:
     JsonReport(std::ostream& out, std::optional<std::string> file)
-        : out_(out), file_(std::move(file))
+        : out_(out), json_(out), file_(std::move(file))
     {
     }
 
     void Header(const CprHeaderFacts& header) override
     {
-        out_ << "{\n";
-        out_ << "  \"file\": " << (file_ ? JsonString(*file_) : "null") << ",\n";
-        out_ << "  \"file_length\": ";
+        json_.BeginObject(JsonWriter::Layout::Lines).Key("file");
+        if (file_)
+            json_.String(*file_);
+        else
+            json_.Null();
+        json_.Key("file_length");
         if (header.fileLength >= 0)
-            out_ << header.fileLength;
+            json_.Number(header.fileLength);
         else
-            out_ << "null";
-        out_ << ",\n";
-        out_ << "  \"header_bytes\": " << header.bytes << ",\n";
-        out_ << "  \"riff_id\": " << JsonString(header.riffId, true) << ",\n";
-        out_ << "  \"riff_size\": ";
+            json_.Null();
+        json_.Member("header_bytes", header.bytes).Key("riff_id").Bytes(header.riffId);
+        json_.Key("riff_size");
         if (header.hasRiffSize)
-            out_ << header.riffSize;
+            json_.Number(header.riffSize);
         else
-            out_ << "null";
-        out_ << ",\n";
-        out_ << "  \"form_type\": " << JsonString(header.formType, true) << ",\n";
-        out_ << "  \"chunks\": [";
+            json_.Null();
+        json_.Key("form_type").Bytes(header.formType);
+        json_.Key("chunks").BeginArray(JsonWriter::Layout::Lines);
     }
 
     void Chunk(const CprChunkFacts& chunk) override
     {
-        out_ << (chunk.index == 0 ? "\n" : ",\n");
-        out_ << "    {\"index\": " << chunk.index << ", \"offset\": " << chunk.offset
-             << ", \"id\": " << JsonString(chunk.id, true) << ", \"length\": " << chunk.length
-             << ", \"present\": " << chunk.present << ", \"crc32\": \"" << Crc32Hex(chunk.crc32)
-             << "\"}";
+        json_.BeginObject()
+            .Member("index", chunk.index)
+            .Member("offset", chunk.offset)
+            .Key("id")
+            .Bytes(chunk.id)
+            .Member("length", chunk.length)
+            .Member("present", chunk.present)
+            .Member("crc32", Crc32Hex(chunk.crc32))
+            .EndObject();
     }
 
     void Summary(const CprSummary& summary) override
     {
-        out_ << (summary.chunkCount == 0 ? "],\n" : "\n  ],\n");
-        out_ << "  \"family\": \"" << FamilyKey(summary.family.format) << "\",\n";
-        out_ << "  \"pages\": " << summary.family.pages << ",\n";
+        json_.EndArray();
+        json_.Member("family", FamilyKey(summary.family.format))
+            .Member("pages", summary.family.pages);
         if (summary.family.format == CartridgeFormat::Extended)
-            out_ << "  \"pages_per_slot\": " << summary.family.pagesPerSlot << ",\n";
-        out_ << "  \"chunk_count\": " << summary.chunkCount << ",\n";
-        out_ << "  \"trailing_bytes\": " << summary.trailingBytes << ",\n";
-        out_ << "  \"bin_size\": " << summary.binBytes << ",\n";
-        out_ << "  \"bin_size_limit_128k\": " << summary.binBytesLimited << ",\n";
-        out_ << "  \"crc32\": \"" << Crc32Hex(summary.image.crc32) << "\",\n";
-        out_ << "  \"sha1\": \"" << summary.image.sha1 << "\",\n";
-        out_ << "  \"bank_crc32\": [";
-        for (std::size_t i = 0; i < summary.image.bankCrc32.size(); ++i)
-            out_ << (i == 0 ? "\"" : ", \"") << Crc32Hex(summary.image.bankCrc32[i]) << '"';
-        out_ << "],\n";
-        out_ << "  \"known\": " << KnownJson(summary.known) << ",\n";
+            json_.Member("pages_per_slot", summary.family.pagesPerSlot);
+        json_.Member("chunk_count", summary.chunkCount)
+            .Member("trailing_bytes", summary.trailingBytes)
+            .Member("bin_size", summary.binBytes)
+            .Member("bin_size_limit_128k", summary.binBytesLimited)
+            .Member("crc32", Crc32Hex(summary.image.crc32))
+            .Member("sha1", summary.image.sha1);
+        json_.Key("bank_crc32").BeginArray();
+        for (const std::uint32_t crc : summary.image.bankCrc32)
+            json_.String(Crc32Hex(crc));
+        json_.EndArray();
+        WriteKnown(json_.Key("known"), summary.known);
         PrintCode(summary.code);
-        out_ << "  \"verdicts\": [";
-        const char* separator = "\n";
+        json_.Key("verdicts").BeginArray(JsonWriter::Layout::Lines);
         for (const ReaderVerdict& verdict : summary.verdicts) {
-            out_ << separator << "    {\"reader\": " << JsonString(verdict.reader)
-                 << ", \"result\": " << JsonString(VerdictKey(verdict.result)) << ", \"banks\": [";
-            for (std::size_t i = 0; i < verdict.banks.size(); ++i)
-                out_ << (i == 0 ? "" : ", ") << verdict.banks[i];
-            out_ << "], \"reason\": " << JsonString(verdict.text) << "}";
-            separator = ",\n";
+            json_.BeginObject()
+                .Member("reader", verdict.reader)
+                .Member("result", VerdictKey(verdict.result))
+                .Key("banks")
+                .BeginArray();
+            for (const int bank : verdict.banks)
+                json_.Number(bank);
+            json_.EndArray().Member("reason", verdict.text).EndObject();
         }
-        out_ << "\n  ],\n";
+        json_.EndArray();
         Findings("warnings", summary.warnings, true);
-        out_ << ",\n";
         Findings("notes", summary.notes, false);
-        out_ << "\n";
-        out_ << "}\n";
+        json_.EndObject();
+        out_ << '\n';
     }
 
 private:
     void PrintCode(const RomContents& code)
     {
-        out_ << "  \"roms\": [";
-        const char* separator = "";
+        json_.Key("roms").BeginArray();
         for (const RomHeader& rom : code.roms) {
-            out_ << separator << "{\"bank\": " << rom.bank << ", \"type\": " << rom.type
-                 << ", \"mark\": " << rom.mark << ", \"version\": " << rom.version
-                 << ", \"modification\": " << rom.modification
-                 << ", \"name\": " << JsonString(rom.name) << "}";
-            separator = ", ";
+            json_.BeginObject()
+                .Member("bank", rom.bank)
+                .Member("type", rom.type)
+                .Member("mark", rom.mark)
+                .Member("version", rom.version)
+                .Member("modification", rom.modification)
+                .Member("name", rom.name)
+                .EndObject();
         }
-        out_ << "],\n  \"asic_unlock\": {\"count\": " << code.unlockCount << ", \"offsets\": [";
-        for (std::size_t i = 0; i < code.unlockAt.size(); ++i)
-            out_ << (i == 0 ? "" : ", ") << code.unlockAt[i];
-        out_ << "]},\n";
+        json_.EndArray();
+        json_.Key("asic_unlock").BeginObject().Member("count", code.unlockCount);
+        json_.Key("offsets").BeginArray();
+        for (const auto offset : code.unlockAt)
+            json_.Number(offset);
+        json_.EndArray().EndObject();
     }
 
     void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers)
     {
-        out_ << "  \"" << name << "\": [";
-        const char* separator = "\n";
+        json_.Key(name).BeginArray(JsonWriter::Layout::Lines);
         for (const CprWarningFacts& finding : findings) {
-            out_ << separator << "    {\"kind\": " << JsonString(CprWarningKey(finding.kind))
-                 << ", \"count\": " << finding.count
-                 << ", \"message\": " << JsonString(finding.message);
+            json_.BeginObject()
+                .Member("kind", CprWarningKey(finding.kind))
+                .Member("count", finding.count)
+                .Member("message", finding.message);
             if (readers) {
-                out_ << ", \"readers\": [";
-                for (std::size_t i = 0; i < finding.readers.size(); ++i)
-                    out_ << (i == 0 ? "" : ", ") << JsonString(finding.readers[i]);
-                out_ << "]";
+                json_.Key("readers").BeginArray();
+                for (const std::string& reader : finding.readers)
+                    json_.String(reader);
+                json_.EndArray();
             }
-            out_ << "}";
-            separator = ",\n";
+            json_.EndObject();
         }
-        out_ << (findings.empty() ? "]" : "\n  ]");
+        json_.EndArray();
     }
 
     std::ostream& out_;
+    JsonWriter json_;
     std::optional<std::string> file_;
 };
 

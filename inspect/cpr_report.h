@@ -7,16 +7,13 @@
 #include <string>
 
 #include "inspect/cpr_info.h"
+#include "inspect/json_writer.h"
 
 namespace banksmith {
 
-// A JSON string. Ids are raw bytes from a file: escapeHigh turns bytes above
-// ASCII into \u00NN so that any id gives valid JSON; other texts keep theirs.
-std::string JsonString(const std::string& bytes, bool escapeHigh = false);
-
 // A known cartridge's entry as a JSON object, with how it matches ("match":
 // "whole", or "prefix" with "prefix_size"); null for none.
-std::string KnownJson(const KnownMatch& known);
+void WriteKnown(JsonWriter& json, const KnownMatch& known);
 
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path);
 // `file` is the name the report gives the input; JSON has null for none.

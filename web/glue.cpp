@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_messages.h"
+#include "inspect/conversion_messages.h"
 #include "core/cartridge_image.h"
 #include "inspect/cpr_fix.h"
 #include "inspect/cpr_info.h"
 #include "inspect/cpr_report.h"
+#include "inspect/json_writer.h"
 #include "inspect/naming/checksums.h"
 #include "inspect/naming/image_hashes.h"
 
@@ -261,8 +262,14 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_hash(double size)
     if (in.stream.bad())
         return nullptr;
     const banksmith::ImageHashes hashes = hasher.Hashes();
-    return CopyOf("{\"size\": " + std::to_string(hashes.size) + ", \"crc32\": \"" +
-                  banksmith::Crc32Hex(hashes.crc32) + "\", \"sha1\": \"" + hashes.sha1 + "\"}");
+    std::ostringstream text;
+    banksmith::JsonWriter(text)
+        .BeginObject()
+        .Member("size", hashes.size)
+        .Member("crc32", banksmith::Crc32Hex(hashes.crc32))
+        .Member("sha1", hashes.sha1)
+        .EndObject();
+    return CopyOf(text.str());
 }
 
 // `fix`: plans the canonical file of the CPR input (reading 0: as the
@@ -283,13 +290,17 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_fix(double size, int reading, int format, i
         in.stream.clear();
         result = banksmith::WriteFix(in.stream, plan, out.stream);
     }
-    std::string changes;
+    std::ostringstream text;
+    banksmith::JsonWriter json(text);
+    json.BeginObject()
+        .Member("outcome", banksmith::ConversionResultName(result))
+        .Member("refusal", plan.refusal)
+        .Key("changes")
+        .BeginArray();
     for (const std::string& line : plan.changes)
-        changes += (changes.empty() ? "" : ", ") + banksmith::JsonString(line);
-    return CopyOf(std::string("{\"outcome\": \"") + banksmith::ConversionResultName(result) +
-                  "\", \"refusal\": " + banksmith::JsonString(plan.refusal) + ", \"changes\": [" +
-                  changes + "], \"changes_not_listed\": " + std::to_string(plan.changesNotListed) +
-                  "}");
+        json.String(line);
+    json.EndArray().Member("changes_not_listed", plan.changesNotListed).EndObject();
+    return CopyOf(text.str());
 }
 
 // The outcome's name, as the core's enumeration spells it.

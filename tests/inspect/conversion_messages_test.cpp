@@ -1,4 +1,4 @@
-#include "app/conversion_messages.h"
+#include "inspect/conversion_messages.h"
 
 #include <gtest/gtest.h>
 
