@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "inspect/conversion_messages.h"
 #include "app/framework/dialog.h"
+#include "inspect/conversion_messages.h"
 
 struct ConversionCommand;
 

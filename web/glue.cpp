@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/conversion_messages.h"
 #include "core/cartridge_image.h"
+#include "inspect/conversion_messages.h"
 #include "inspect/cpr_fix.h"
 #include "inspect/cpr_info.h"
 #include "inspect/cpr_report.h"
