@@ -65,8 +65,8 @@ public:
                     "passes over the header of chunk 0 at offset 12 (\"fmt \") alone, and takes "
                     "chunk headers from offset 20 on",
                     0, kAllBanks});
-            pos_ = at_ + CPR_CHUNK_HEADER_SIZE;
-            walking_ = ownWalk_ = true;
+            walk_.pos = at_ + CPR_CHUNK_HEADER_SIZE;
+            walk_.walking = ownWalk_ = true;
             Feed(bytes, size);
             Next();
             return;
@@ -127,19 +127,16 @@ private:
     {
         const std::int64_t start = at_;
         at_ += static_cast<std::int64_t>(size);
-        while (walking_ && !Stopped() && pos_ + got_ < at_) {
-            got_ = GatherChunkHeader(bytes, start, at_, pos_, header_, got_);
-            if (got_ == CPR_CHUNK_HEADER_SIZE)
-                TakeHeader();
-        }
+        walk_.Feed(
+            bytes, start, at_, [this] { return !Stopped(); }, [this] { TakeHeader(); });
     }
 
     // Its loop goes on while more than a header's worth of the file is left.
     void Next()
     {
-        got_ = 0;
-        if (pos_ + CPR_CHUNK_HEADER_SIZE >= fileLength_)
-            walking_ = false;
+        walk_.got = 0;
+        if (walk_.pos + CPR_CHUNK_HEADER_SIZE >= fileLength_)
+            walk_.walking = false;
     }
 
     void TakeHeader()
@@ -147,14 +144,14 @@ private:
         // Chunks as it counts them, the "fmt " its chunk 0.
         CprChunkFacts chunk;
         chunk.index = ++walked_;
-        chunk.offset = pos_;
-        chunk.id.assign(header_, 4);
-        for (int i = 0; i < 4; ++i)
-            chunk.length |= std::uint32_t{static_cast<unsigned char>(header_[4 + i])} << (8 * i);
-        const std::int64_t dataAt = pos_ + CPR_CHUNK_HEADER_SIZE;
+        chunk.offset = walk_.pos;
+        chunk.id.assign(walk_.header, 4);
+        chunk.length = walk_.Length();
+        const std::int64_t dataAt = walk_.pos + CPR_CHUNK_HEADER_SIZE;
         chunk.present = static_cast<std::uint64_t>(
             std::clamp<std::int64_t>(fileLength_ - dataAt, 0, chunk.length));
-        const std::string where = "the chunk header it takes at offset " + std::to_string(pos_);
+        const std::string where =
+            "the chunk header it takes at offset " + std::to_string(walk_.pos);
         if (chunk.id.compare(0, 2, "cb") != 0) {
             Refuse({CprWarning::ForeignChunk, -1, where + " is not \"cb..\"",
                     "stops at " + where + ", whose id is not \"cb..\"", 0, kAllBanks});
@@ -165,7 +162,7 @@ private:
         Take(chunk, bank);
         if (Stopped())
             return;
-        pos_ = dataAt + Signed(chunk.length);
+        walk_.pos = dataAt + Signed(chunk.length);
         Next();
     }
 
@@ -282,10 +279,7 @@ private:
     bool extended_ = false;
     std::int64_t at_ = 0;  // where the walk's next byte lies
     bool ownWalk_ = false; // it takes chunk headers where it finds them, not the records'
-    bool walking_ = false; // and has not left its loop
-    std::int64_t pos_ = 0; // where it takes the next one
-    char header_[CPR_CHUNK_HEADER_SIZE] = {};
-    int got_ = 0;
+    HeaderWalk walk_;      // its own walk over the chunk headers
     std::int64_t walked_ = 0;
     std::int64_t chunksSeen_ = 0;
     int firstBytes_ = 0; // of the first chunk's data: an NBBK's count

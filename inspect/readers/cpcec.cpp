@@ -41,8 +41,8 @@ public:
             }
             return;
         }
-        pos_ = CPR_HEADER_SIZE;
-        walking_ = true;
+        walk_.pos = CPR_HEADER_SIZE;
+        walk_.walking = true;
     }
 
     void RecordHeader(const char* bytes, std::size_t size) override
@@ -202,22 +202,17 @@ private:
     {
         const std::int64_t start = at_;
         at_ += static_cast<std::int64_t>(size);
-        while (walking_ && !Stopped() && pos_ + got_ < at_) {
-            got_ = GatherChunkHeader(bytes, start, at_, pos_, header_, got_);
-            if (got_ == CPR_CHUNK_HEADER_SIZE)
-                TakeHeader();
-        }
+        walk_.Feed(
+            bytes, start, at_, [this] { return !Stopped(); }, [this] { TakeHeader(); });
     }
 
     void TakeHeader()
     {
-        got_ = 0;
-        const std::string id(header_, 4);
-        std::uint32_t length = 0;
-        for (int i = 0; i < 4; ++i)
-            length |= std::uint32_t{static_cast<unsigned char>(header_[4 + i])} << (8 * i);
-        const bool inStep = pos_ == record_;
-        took_ = {inStep ? pos_ : -1, Action::Skip, bank_};
+        walk_.got = 0;
+        const std::string id(walk_.header, 4);
+        const std::uint32_t length = walk_.Length();
+        const bool inStep = walk_.pos == record_;
+        took_ = {inStep ? walk_.pos : -1, Action::Skip, bank_};
         // Out of step with the records, what it reads shows from here on.
         if (!inStep && outOfStep_ && !toldStep_) {
             toldStep_ = true;
@@ -225,11 +220,11 @@ private:
             late.firstBank = std::min(late.firstBank, bank_);
             Depart(late);
         }
-        const std::int64_t dataAt = pos_ + CPR_CHUNK_HEADER_SIZE;
+        const std::int64_t dataAt = walk_.pos + CPR_CHUNK_HEADER_SIZE;
         // An id of four zero bytes, or a length it reads as negative, ends its loop.
         if (id == std::string(4, '\0') || Signed(length) < 0) {
             took_.action = Action::Stop;
-            walking_ = false;
+            walk_.walking = false;
             return;
         }
         if (id == CprChunkId(bank_) && length == kBank && bank_ < kCartridgeBanks) {
@@ -242,19 +237,19 @@ private:
             }
             loading_ = bank_++;
             loadFrom_ = dataAt;
-            pos_ = dataAt + kBank;
+            walk_.pos = dataAt + kBank;
             return;
         }
         if (length == 0x7FFFFFFF) {
             // The pad byte added in an int overflows it.
             Crash({CprWarning::ChunkLength, -1,
-                   "the chunk header at offset " + std::to_string(pos_) + " declares " +
+                   "the chunk header at offset " + std::to_string(walk_.pos) + " declares " +
                        Bytes(length),
                    "adds the pad byte to a length of 2147483647 in an int, which overflows", 0,
                    kAllBanks});
             return;
         }
-        pos_ = dataAt + length + (length & 1);
+        walk_.pos = dataAt + length + (length & 1);
     }
 
     CprWarning SkipReason(const CprChunkFacts& chunk, std::int64_t bank) const
@@ -279,11 +274,8 @@ private:
     Departure romWhy_;
     std::int64_t fileLength_ = -1;
     std::int64_t at_ = 0;      // where the walk's next byte lies
-    std::int64_t pos_ = 0;     // where it reads next
     std::int64_t record_ = -1; // where the latest record begins
-    bool walking_ = false;
-    char header_[CPR_CHUNK_HEADER_SIZE] = {};
-    int got_ = 0;
+    HeaderWalk walk_;          // its own walk over the chunk headers
     Took took_;
     std::int64_t loading_ = -1; // the bank of the last chunk it read
     std::int64_t loadFrom_ = 0;

@@ -106,6 +106,14 @@ int GatherChunkHeader(const char* bytes, std::int64_t start, std::int64_t end, s
     return got + static_cast<int>(to - from);
 }
 
+std::uint32_t HeaderWalk::Length() const
+{
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= std::uint32_t{static_cast<unsigned char>(header[4 + i])} << (8 * i);
+    return length;
+}
+
 Departure AtHeader(CprWarning kind, std::string fact, std::string effect)
 {
     return {kind, -1, std::move(fact), std::move(effect), 0, kAllBanks};

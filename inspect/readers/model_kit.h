@@ -58,6 +58,32 @@ bool FormIs(const std::string& form, bool anyCase);
 int GatherChunkHeader(const char* bytes, std::int64_t start, std::int64_t end, std::int64_t at,
                       char* header, int got);
 
+// A reader's own walk over the chunk headers, for a model fed the file's
+// bytes forward: the header at `pos` is gathered from the bytes as they pass
+// and handed whole to the model, which moves `pos` on (and sets `got` to 0)
+// or ends the walk.
+struct HeaderWalk {
+    bool walking = false;
+    std::int64_t pos = 0; // where the reader takes its next header
+    char header[CPR_CHUNK_HEADER_SIZE] = {};
+    int got = 0; // bytes of it gathered
+
+    // The file's bytes `start` to `end`, at `bytes`: calls take() for each
+    // whole header they complete while keepOn() holds.
+    template <typename KeepOn, typename Take>
+    void Feed(const char* bytes, std::int64_t start, std::int64_t end, KeepOn keepOn, Take take)
+    {
+        while (walking && keepOn() && pos + got < end) {
+            got = GatherChunkHeader(bytes, start, end, pos, header, got);
+            if (got == CPR_CHUNK_HEADER_SIZE)
+                take();
+        }
+    }
+
+    // The length field of the header, as the reader reads it: little-endian.
+    std::uint32_t Length() const;
+};
+
 // A departure at the file header, shown in every bank.
 Departure AtHeader(CprWarning kind, std::string fact, std::string effect);
 
