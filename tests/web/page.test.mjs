@@ -243,6 +243,14 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       assert.equal(await warnings.count(), expected.warnings.length);
       const firstWarning = await warnings.first().boundingBox();
       assert.ok(firstWarning.y + firstWarning.height <= viewport.height, "the first warning shows without scrolling");
+      // The report shows the texts that info writes.
+      const report = line.locator(".report");
+      assert.equal(await report.locator(".known").textContent(), expected.known_text);
+      assert.ok((await report.locator("dd").allTextContents()).includes(expected.family_text));
+      const banks = await report.locator('table.readers td[data-label="banks that differ"]').allTextContents();
+      const differing = expected.verdicts.map((verdict) => verdict.bank_ranges).filter(Boolean);
+      assert.ok(differing.length > 0, "some reader loads other banks");
+      assert.deepEqual(banks.filter((text) => /\d/.test(text)), differing);
 
       const fixed = await downloadFrom(line.getByRole("button", { name: "Fix" }));
       assert.equal(fixed.suggestedFilename(), "cut-fixed.cpr");
