@@ -243,18 +243,22 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       assert.equal(await warnings.count(), expected.warnings.length);
       const firstWarning = await warnings.first().boundingBox();
       assert.ok(firstWarning.y + firstWarning.height <= viewport.height, "the first warning shows without scrolling");
-      // The report shows the texts that info writes.
-      const report = line.locator(".report");
-      assert.equal(await report.locator(".known").textContent(), expected.known_text);
-      assert.ok((await report.locator("dd").allTextContents()).includes(expected.family_text));
-      const banks = await report.locator('table.readers td[data-label="banks that differ"]').allTextContents();
-      const differing = expected.verdicts.map((verdict) => verdict.bank_ranges).filter(Boolean);
-      assert.ok(differing.length > 0, "some reader loads other banks");
-      assert.deepEqual(banks.filter((text) => /\d/.test(text)), differing);
 
       const fixed = await downloadFrom(line.getByRole("button", { name: "Fix" }));
       assert.equal(fixed.suggestedFilename(), "cut-fixed.cpr");
       assert.deepEqual(await downloadedBytes(fixed), cliFix(cutShortCpr).bytes);
+    });
+
+    test("the report shows the texts that info writes", async () => {
+      const expected = cliInfo(swappedCpr);
+      await choose("#cpr-to-bin", [file("swapped.cpr", swappedCpr)]);
+      const report = results().first().locator(".report");
+      assert.equal(await report.locator(".known").textContent(), expected.known_text);
+      assert.ok((await report.locator("dd").allTextContents()).includes(expected.family_text));
+      const banks = await report.locator('table.readers td[data-label="banks that differ"]').allTextContents();
+      const differing = expected.verdicts.map((verdict) => verdict.bank_ranges).filter(Boolean);
+      assert.ok(differing.includes("0-1"), "readers that load banks 0 and 1 otherwise");
+      assert.deepEqual(banks.filter((text) => /\d/.test(text)), differing);
     });
 
     test("three files dropped beside the buttons go each the way its bytes call for", async () => {
