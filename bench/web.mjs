@@ -4,8 +4,10 @@
 //   node bench/web.mjs [--smoke] CLI MODULE [PAGE]
 //
 // Converts images of 512 KiB and 64 MiB both ways, BENCH_RUNS times (5) in
-// turn, and prints the median times and the module's ratio to the CLI. The
-// module is timed from bytes in JavaScript to bytes in JavaScript (the copy
+// turn, and prints the median times, the module's ratio to the CLI, and the
+// time to write a fresh buffer of the image's size once, the floor of a warm
+// call, whose output is such a buffer (on a virtual machine whose page
+// faults are slow, most of it). The module is timed from bytes in JavaScript to bytes in JavaScript (the copy
 // into its memory, the conversion, the copy out), cold and warm: cold is the
 // first call in a fresh Node process that has imported the module, warm a
 // later call in this one. The CLI is timed as a script runs it, the whole
@@ -75,6 +77,14 @@ function coldConvert(name, file) {
   return Number(run.stdout.toString());
 }
 
+// What a warm call cannot go below: writing a fresh buffer of `size` bytes
+// once, as the output is (the first touch of each page of it).
+function firstTouch(size) {
+  const start = performance.now();
+  new Uint8Array(size).fill(1);
+  return performance.now() - start;
+}
+
 async function moduleConvert(convert, bytes) {
   const start = performance.now();
   const { outcome } = await convert(bytes);
@@ -120,15 +130,17 @@ async function benchModule() {
       const coldTimes = [];
       const moduleTimes = [];
       const cliTimes = [];
+      const touchTimes = [];
       for (let run = 0; run < runs; run++) {
         coldTimes.push(coldConvert(name, file));
         moduleTimes.push(await moduleConvert(convert, bytes));
         cliTimes.push(cliConvert(name, file));
+        touchTimes.push(firstTouch(size));
       }
-      const [cold, m, c] = [median(coldTimes), median(moduleTimes), median(cliTimes)];
+      const [cold, m, c, touch] = [coldTimes, moduleTimes, cliTimes, touchTimes].map(median);
       const label = size < MiB ? `${size / KiB} KiB` : `${size / MiB} MiB`;
       const ms = (t) => t.toFixed(1).padStart(7);
-      console.log(`  ${name} ${label.padStart(7)}  module cold ${ms(cold)} ms, warm ${ms(m)} ms   CLI ${ms(c)} ms   ratio cold ${(cold / c).toFixed(2)}, warm ${(m / c).toFixed(2)}`);
+      console.log(`  ${name} ${label.padStart(7)}  module cold ${ms(cold)} ms, warm ${ms(m)} ms   CLI ${ms(c)} ms   ratio cold ${(cold / c).toFixed(2)}, warm ${(m / c).toFixed(2)}   fresh output ${ms(touch)} ms`);
     }
   }
 

@@ -193,6 +193,7 @@ public:
             .Member("pages", summary.family.pages);
         if (summary.family.format == CartridgeFormat::Extended)
             json_.Member("pages_per_slot", summary.family.pagesPerSlot);
+        json_.Member("family_text", FamilyText(summary.family));
         json_.Member("chunk_count", summary.chunkCount)
             .Member("trailing_bytes", summary.trailingBytes)
             .Member("bin_size", summary.binBytes)
@@ -204,6 +205,7 @@ public:
             json_.String(Crc32Hex(crc));
         json_.EndArray();
         WriteKnown(json_.Key("known"), summary.known);
+        json_.Member("known_text", KnownLine(summary.known, summary.image.size));
         PrintCode(summary.code);
         json_.Key("verdicts").BeginArray(JsonWriter::Layout::Lines);
         for (const ReaderVerdict& verdict : summary.verdicts) {
@@ -214,7 +216,10 @@ public:
                 .BeginArray();
             for (const int bank : verdict.banks)
                 json_.Number(bank);
-            json_.EndArray().Member("reason", verdict.text).EndObject();
+            json_.EndArray()
+                .Member("bank_ranges", BankRanges(verdict.banks))
+                .Member("reason", verdict.text)
+                .EndObject();
         }
         json_.EndArray();
         Findings("warnings", summary.warnings, true);

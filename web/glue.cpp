@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -27,26 +28,30 @@
 
 using banksmith::ConversionResult;
 
-// Copies up to `length` bytes of the input from `position` to `to`; returns
-// how many, fewer only at the end of the input, or -1 when it fails. The
-// page's build (Asyncify) may instead wait for `readLater`'s promise, so that
-// its worker reads a file without blocking and returns to its event loop,
-// where what each read left behind is collected.
-EM_JS(double, banksmith_io_read, (double position, char* to, double length), {
+// The JavaScript side's Module.banksmithIo: read(position, to, length)
+// copies up to `length` bytes of the input from `position` to `to` and gives
+// how many, fewer only at the end of the input, or -1 when it fails;
+// write(from, length) takes `length` bytes of output at `from` and gives 0
+// when they cannot be kept. Either may answer with a promise, which the
+// page's build (Asyncify) waits for: its worker then reads a file without
+// blocking and returns to its event loop, where what each read left behind
+// is collected, and a write waits while another instance of the core reads
+// the bytes.
+EM_JS(double, banksmith_io, (int writing, double position, char* at, double length), {
     const io = Module.banksmithIo;
-    if (io.readLater)
-        return Asyncify.handleAsync(function() { return io.readLater(position, to, length); });
-    return io.read(position, to, length);
-});
-
-// Takes `length` bytes of output at `from`; false when they cannot be kept.
-// The page's build may instead wait for `writeLater`'s promise, while
-// another instance of the core reads them.
-EM_JS(int, banksmith_io_write, (const char* from, double length), {
-    const io = Module.banksmithIo;
-    if (io.writeLater)
-        return Asyncify.handleAsync(function() { return io.writeLater(from, length); });
-    return io.write(from, length) ? 1 : 0;
+    const call = function()
+    {
+        return writing ? io.write(at, length) : io.read(position, at, length);
+    };
+    if (typeof Asyncify == "undefined")
+        return call();
+    return Asyncify.handleSleep(function(wakeUp) {
+        const answer = call();
+        if (answer instanceof Promise)
+            answer.then(wakeUp);
+        else
+            wakeUp(answer);
+    });
 });
 
 namespace {
@@ -67,8 +72,8 @@ protected:
         const off_type want = std::min<off_type>(kPieceBytes, size_ - start_);
         if (want <= 0)
             return traits_type::eof();
-        const double got = banksmith_io_read(static_cast<double>(start_), buffer_.data(),
-                                             static_cast<double>(want));
+        const double got =
+            banksmith_io(0, static_cast<double>(start_), buffer_.data(), static_cast<double>(want));
         // A failed read ends the input here; the JavaScript side remembers
         // it and reports it, as exceptions do not cross into it.
         if (got <= 0)
@@ -132,7 +137,7 @@ private:
     bool Flush()
     {
         const std::ptrdiff_t size = pptr() - pbase();
-        if (size > 0 && !banksmith_io_write(pbase(), static_cast<double>(size)))
+        if (size > 0 && banksmith_io(1, 0, pbase(), static_cast<double>(size)) == 0)
             return false;
         setp(buffer_.data(), buffer_.data() + buffer_.size());
         return true;
@@ -152,6 +157,20 @@ struct Sink {
     Sink() : stream(&buffer) {}
     SinkOutput buffer;
     std::ostream stream;
+};
+
+// Passes on all but the chunks: a conversion's check wants the verdicts and
+// the warnings, and writing and parsing thousands of chunks took longer
+// than the check itself.
+class WithoutChunks : public banksmith::CprReport {
+public:
+    explicit WithoutChunks(banksmith::CprReport& report) : report_(report) {}
+    void Header(const banksmith::CprHeaderFacts& header) override { report_.Header(header); }
+    void Chunk(const banksmith::CprChunkFacts&) override {}
+    void Summary(const banksmith::CprSummary& summary) override { report_.Summary(summary); }
+
+private:
+    banksmith::CprReport& report_;
 };
 
 char* CopyOf(const std::string& text)
@@ -210,33 +229,24 @@ EMSCRIPTEN_KEEPALIVE double banksmith_converted_end()
     return convertedEnd;
 }
 
-// The object that `info --json` prints for the CPR input, with no file name,
-// as a string of malloc's that the caller frees; null when the input could
-// not be read through or memory runs out. Without `full`, only its verdicts
-// and warnings mean anything: nothing is hashed.
-EMSCRIPTEN_KEEPALIVE char* banksmith_info(double size, int full)
-{
-    Source in(size);
-    std::ostringstream json;
-    bool hasWarnings = false;
-    const ConversionResult result = banksmith::InspectCpr(
-        in.stream, *banksmith::MakeJsonReport(json, std::nullopt), hasWarnings,
-        full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts);
-    return result == ConversionResult::Done ? CopyOf(json.str()) : nullptr;
-}
-
-// As banksmith_info, with the object written as output a piece at a time
-// rather than returned: for a file of thousands of chunks it is megabytes,
-// which a string would hold two or three times over in this memory, which
-// never shrinks. Returns whether it was written whole.
-EMSCRIPTEN_KEEPALIVE int banksmith_info_written(double size, int full)
+// Writes the object that `info --json` prints for the CPR input, with no
+// file name, as output a piece at a time: for a file of thousands of chunks
+// it is megabytes, which a string would hold two or three times over in this
+// memory, which never shrinks. Without `full`, only its verdicts and warnings
+// mean anything, and its list of chunks is empty: nothing is hashed. Returns
+// whether it was written whole.
+EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full)
 {
     Source in(size);
     Sink out;
     bool hasWarnings = false;
+    const std::unique_ptr<banksmith::CprReport> json =
+        banksmith::MakeJsonReport(out.stream, std::nullopt);
+    WithoutChunks verdicts(*json);
+    const bool whole = full != 0;
     const ConversionResult result = banksmith::InspectCpr(
-        in.stream, *banksmith::MakeJsonReport(out.stream, std::nullopt), hasWarnings,
-        full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts);
+        in.stream, whole ? *json : verdicts, hasWarnings,
+        whole ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts);
     out.stream.flush();
     return result == ConversionResult::Done && out.stream.good() ? 1 : 0;
 }

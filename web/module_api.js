@@ -1,7 +1,5 @@
-// Banksmith's JavaScript interface, over the functions of web/glue.cpp. One
-// instance of the core serves every call. The core reads its input and
-// writes its output a piece at a time through Module.banksmithIo, so its
-// memory stays at two pieces' worth whatever the size of the files.
+// Banksmith's JavaScript interface, over the core's functions that
+// web/core_bridge.js calls. One instance of the core serves every call.
 let core = null;
 let ready = null; // the core, once it has started
 
@@ -30,16 +28,12 @@ function asBytes(bytes) {
 // slice(), which gives a Node Buffer's own bytes back).
 const copied = (bytes) => new Uint8Array(asBytes(bytes));
 
-// An input for the core: its size and read(position, into) copying bytes
-// into a Uint8Array, returning how many.
+// An input for the core: its size and read(position, length) giving the
+// bytes there, as a view.
 function bytesSource(bytes) {
   return {
     size: bytes.length,
-    read(position, into) {
-      const piece = bytes.subarray(position, position + into.length);
-      into.set(piece);
-      return piece.length;
-    },
+    read: (position, length) => bytes.subarray(position, position + length),
   };
 }
 
@@ -64,99 +58,6 @@ function bytesSink(expected) {
       return size > all.length / 2 ? all.subarray(0, size) : all.slice(0, size);
     },
   };
-}
-
-const noSink = { add() { throw new Error("this call writes nothing"); } };
-
-// The core's write: hands each piece to `sink` as a view, which the sink
-// copies what it keeps of before the core writes again. A sink that throws
-// fails the write, and `failed` is given its error.
-function sinkWriter(m, sink, failed) {
-  return (address, length) => {
-    try {
-      sink.add(m.HEAPU8.subarray(address, address + length));
-      return true;
-    } catch (error) {
-      failed(error);
-      return false;
-    }
-  };
-}
-
-// Runs call() with the core reading `source` and writing into `sink`. An
-// input that fails to read, or an output that cannot be kept, ends the call
-// with that error, whatever the core made of it.
-function withIo(m, source, sink, call) {
-  let failure = null;
-  m.banksmithIo = {
-    read(position, address, length) {
-      try {
-        return source.read(position, m.HEAPU8.subarray(address, address + length));
-      } catch (error) {
-        failure ??= error;
-        return -1;
-      }
-    },
-    write: sinkWriter(m, sink, (error) => (failure ??= error)),
-  };
-  try {
-    const result = call();
-    if (failure) throw failure;
-    return result;
-  } finally {
-    m.banksmithIo = null;
-  }
-}
-
-// A string of the core's malloc, parsed and freed.
-function takeJson(m, address, what) {
-  if (!address) throw new RangeError(`not enough memory for ${what}`);
-  try {
-    return JSON.parse(m.UTF8ToString(address));
-  } finally {
-    m._free(address);
-  }
-}
-
-function looksLikeCpr(m, firstBytes) {
-  const address = m._malloc(Math.max(firstBytes.length, 1));
-  try {
-    m.HEAPU8.set(firstBytes, address);
-    return m._banksmith_looks_like_cpr(address, firstBytes.length) !== 0;
-  } finally {
-    m._free(address);
-  }
-}
-
-const headerBytes = 12; // what the core looks at to tell a CPR from a BIN
-
-function coreConvert(m, toCpr, source, limit128k, sink) {
-  const code = withIo(m, source, sink, () => m._banksmith_convert(toCpr ? 1 : 0, source.size, limit128k ? 1 : 0));
-  const message = m._banksmith_outcome_message(code, toCpr ? 1 : 0);
-  return {
-    outcome: m.UTF8ToString(m._banksmith_outcome_name(code)),
-    message: message ? m.UTF8ToString(message) : null,
-    read: m._banksmith_converted_end(), // how much of the input it took
-  };
-}
-
-// `verdictsOnly`: the readers' verdicts and the warnings, without hashing the image.
-function coreInfo(m, source, verdictsOnly = false) {
-  return takeJson(m, withIo(m, source, noSink, () => m._banksmith_info(source.size, verdictsOnly ? 0 : 1)), "the report");
-}
-
-function coreHash(m, source) {
-  return takeJson(m, withIo(m, source, noSink, () => m._banksmith_hash(source.size)), "the hashes");
-}
-
-const readings = { undefined: 0, "by-id": 1, "by-order": 2 };
-const formats = { undefined: 0, standard: 0, legacy: 1, extended: 2 };
-
-function coreFix(m, source, { reading, format } = {}, sink = null) {
-  if (!(String(reading) in readings)) throw new TypeError(`unknown reading ${reading}: "by-id" or "by-order"`);
-  if (!(String(format) in formats)) throw new TypeError(`unknown format ${format}: "standard", "legacy" or "extended"`);
-  const call = () => m._banksmith_fix(source.size, readings[reading], formats[format], sink ? 1 : 0);
-  return takeJson(m, withIo(m, source, sink ?? noSink, call), "the plan");
 }
 
 async function convert(toCpr, bytes, options) {

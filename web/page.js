@@ -413,7 +413,7 @@ function factList(facts, result) {
     ["RIFF id", shownText(facts.riff_id)],
     ["RIFF size", facts.riff_size === null ? "missing" : decimal(facts.riff_size)],
     ["form type", shownText(facts.form_type)],
-    ["family", familyText(facts)],
+    ["family", facts.family_text],
     ["BIN size", `${decimal(facts.bin_size)} bytes, ${decimal(facts.bin_size_limit_128k)} with the 128k limit`],
   ];
   if (facts.trailing_bytes > 0) entries.push(["trailing", `${facts.trailing_bytes} bytes after the last chunk`]);
@@ -428,32 +428,9 @@ function factList(facts, result) {
   return element("dl", {}, ...entries.flatMap(([term, text]) => [element("dt", {}, term), element("dd", {}, text)]));
 }
 
-// "standard: 8 banks", "legacy: 71 banks, ...", "extended ("CXME"): 41 pages in slots of 32".
-function familyText(facts) {
-  const count = (n, unit) => `${decimal(n)} ${unit}${n === 1 ? "" : "s"}`;
-  if (facts.family === "legacy") return `legacy: ${count(facts.pages, "bank")}, past the 32 a GX4000 addresses`;
-  if (facts.family === "extended") {
-    const slots = facts.pages_per_slot >= 0 ? ` in slots of ${facts.pages_per_slot}` : ", no \u201cNBBK\u201d count";
-    return `extended (\u201cCXME\u201d): ${count(facts.pages, "page")}${slots}`;
-  }
-  return `standard: ${count(facts.pages, "bank")}`;
-}
-
 function knownLine(facts) {
-  if (!("known" in facts)) return null;
-  const known = facts.known;
-  let text = "not in the list of known cartridges";
-  if (known && known.match === "prefix") {
-    const bank = 16384;
-    const first = Math.floor(known.prefix_size / bank);
-    const last = Math.floor((facts.bin_size - 1) / bank);
-    const past = first === last ? `bank ${first} is` : `banks ${first}\u2013${last} are`;
-    const size = known.prefix_size % 1024 === 0 ? `${known.prefix_size / 1024} KiB` : `${known.prefix_size} bytes`;
-    text = `known as: ${known.name} (${known.title}, ${known.publisher}, ${known.year}) in the first ${size}; ${past} not part of it`;
-  } else if (known) {
-    text = `known as: ${known.title} (${known.publisher}, ${known.year}) [${known.name}]`;
-  }
-  return element("p", { className: "known" }, text);
+  if (!("known_text" in facts)) return null;
+  return element("p", { className: "known" }, facts.known_text);
 }
 
 function chunkTable(facts) {
@@ -496,24 +473,13 @@ function verdictTable(facts) {
   const rows = facts.verdicts.map((verdict) => row("td", [
     [verdict.reader, "text"],
     [verdict.result, `text result-${verdict.result}`],
-    [verdict.banks?.length ? bankRanges(verdict.banks) : verdict.result === "same" ? "none" : "\u2014", "text wrap"],
+    [verdict.bank_ranges || (verdict.result === "same" ? "none" : "\u2014"), "text wrap"],
     [verdict.reason ?? "", "text wrap reason"],
   ], headings));
   return [element("h3", {}, "Readers"), table("Readers", "readers", headings, rows)];
 }
 
 // ---- Small helpers -------------------------------------------------------
-
-// "0, 2\u20135, 9" for banks 0, 2, 3, 4, 5 and 9, in the order given.
-function bankRanges(banks) {
-  const ranges = [];
-  for (const bank of banks) {
-    const last = ranges.at(-1);
-    if (last && bank === last[1] + 1) last[1] = bank;
-    else ranges.push([bank, bank]);
-  }
-  return ranges.map(([first, last]) => (first === last ? `${first}` : `${first}\u2013${last}`)).join(", ");
-}
 
 // The input's name with its last extension, in any case, replaced, or with
 // one added; a leading dot starts a name (".bin"), not an extension.

@@ -45,73 +45,6 @@ function fileSource(blob, phase) {
   };
 }
 
-// Runs the core's function `name` on `args`, reading `source` and writing
-// into `sink`, as module_api.js's withIo does, with each read awaited. A
-// read that fails ends the call with its error.
-async function coreCall(m, source, sink, name, returns, args) {
-  let failure = null;
-  m.banksmithIo = {
-    async readLater(position, address, length) {
-      try {
-        const bytes = await source.read(position, length);
-        m.HEAPU8.set(bytes, address);
-        return bytes.length;
-      } catch (error) {
-        failure ??= error;
-        return -1;
-      }
-    },
-    write: sinkWriter(m, sink, (error) => (failure ??= error)),
-  };
-  if (sink.addLater) {
-    m.banksmithIo.writeLater = async (address, length) => {
-      try {
-        await sink.addLater(m.HEAPU8.subarray(address, address + length));
-        return 1;
-      } catch (error) {
-        failure ??= error;
-        return 0;
-      }
-    };
-  }
-  try {
-    const result = await m.ccall(name, returns, args.map(() => "number"), args, { async: true });
-    if (failure) throw failure;
-    return result;
-  } finally {
-    m.banksmithIo = null;
-  }
-}
-
-async function convertFile(m, toCpr, source, limit128k, sink) {
-  const code = await coreCall(m, source, sink, "banksmith_convert", "number", [toCpr ? 1 : 0, source.size, limit128k ? 1 : 0]);
-  const message = m._banksmith_outcome_message(code, toCpr ? 1 : 0);
-  return {
-    outcome: m.UTF8ToString(m._banksmith_outcome_name(code)),
-    message: message ? m.UTF8ToString(message) : null,
-    read: m._banksmith_converted_end(),
-  };
-}
-
-// info's object, written by the core as text a piece at a time.
-async function fileInfo(m, source) {
-  const decoder = new TextDecoder();
-  let text = "";
-  const textSink = { add: (view) => (text += decoder.decode(view, { stream: true })) };
-  const written = await coreCall(m, source, textSink, "banksmith_info_written", "number", [source.size, 1]);
-  if (!written) throw new RangeError("not enough memory for the report");
-  return JSON.parse(text + decoder.decode());
-}
-
-async function fileHash(m, source) {
-  return takeJson(m, await coreCall(m, source, noSink, "banksmith_hash", "number", [source.size]), "the hashes");
-}
-
-async function fileFix(m, source, { reading, format } = {}, sink = null) {
-  const args = [source.size, readings[reading], formats[format], sink ? 1 : 0];
-  return takeJson(m, await coreCall(m, source, sink ?? noSink, "banksmith_fix", "number", args), "the plan");
-}
-
 // The core's output gathered into a Blob, a part per piece made straight
 // from the core's memory: the Blob copies the bytes, so the worker keeps no
 // copy of its own, and the parts share their bytes with the whole.
@@ -141,8 +74,7 @@ function checkedSink(sink, size) {
   let wakeChecker = null;
   let ended = false;
   return {
-    add: sink.add,
-    addLater(view) {
+    add(view) {
       sink.add(view);
       if (ended) return undefined;
       return new Promise((release) => {
@@ -226,13 +158,13 @@ let checkerReady = null; // the second core, started when first needed
 async function convertToCprAndCheck(m, file, limit128k, sink) {
   const length = m._banksmith_cpr_length(file.size, limit128k ? 1 : 0);
   if (length < 0) {
-    return { ...(await convertFile(m, true, fileSource(file, "converting"), limit128k, sink)), report: null };
+    return { ...(await coreConvert(m, true, fileSource(file, "converting"), limit128k, sink)), report: null };
   }
   const checker = await (checkerReady ??= createBanksmithCore());
   const piped = checkedSink(sink, length);
   const [writing, checking] = await Promise.allSettled([
-    convertFile(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
-    fileInfo(checker, piped.source).finally(() => piped.end()),
+    coreConvert(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
+    coreInfo(checker, piped.source).finally(() => piped.end()),
   ]);
   if (writing.status === "rejected") throw writing.reason;
   if (writing.value.outcome !== "Done") return { ...writing.value, report: null };
@@ -264,22 +196,22 @@ async function convertJob(m, { file, direction, limit128k, force }) {
     result.output = sink.blob();
     return result;
   }
-  Object.assign(result, await convertFile(m, toCpr, fileSource(file, "converting"), limit128k, sink));
+  Object.assign(result, await coreConvert(m, toCpr, fileSource(file, "converting"), limit128k, sink));
   result.output = sink.blob();
   // Under the 128k limit the conversion stops after a chunk: only the CPR
   // up to there is read again and judged, as a file of its own.
   if (limit128k && result.read < file.size) {
     result.reportedBytes = result.read;
     result.unreadBytes = file.size - result.read;
-    result.report = await fileInfo(m, cutSource(file, result.read, isCpr));
+    result.report = await coreInfo(m, cutSource(file, result.read, isCpr));
   } else {
-    result.report = await fileInfo(m, fileSource(file, "checking"));
+    result.report = await coreInfo(m, fileSource(file, "checking"));
   }
   // The BIN's hashes, of the file downloaded: info's are of the image it
   // reads, which the 128k limit may cut.
   const { report } = result;
   if (result.outcome !== "Done") return result;
-  if (limit128k || !report.sha1) result.hashes = await fileHash(m, fileSource(result.output, null));
+  if (limit128k || !report.sha1) result.hashes = await coreHash(m, fileSource(result.output, null));
   else result.hashes = { size: report.bin_size, crc32: report.crc32, sha1: report.sha1 };
   return result;
 }
@@ -303,12 +235,12 @@ function cutSource(file, end, isCpr) {
 
 async function fixJob(m, { file, reading, format }) {
   const sink = blobSink();
-  const plan = await fileFix(m, fileSource(file, "fixing"), { reading, format }, sink);
+  const plan = await coreFix(m, fileSource(file, "fixing"), { reading, format }, sink);
   if (plan.refusal === "") return { kind: "fixed", ...plan, output: sink.blob() };
   // Where ids and file order disagree, fix asks for a reading, and a
   // cartridge of more banks than a standard file holds for another format:
   // offer the choices that give a file.
-  const works = async (choice) => (await fileFix(m, fileSource(file, null), choice)).refusal === "";
+  const works = async (choice) => (await coreFix(m, fileSource(file, null), choice)).refusal === "";
   const choices = async (all) => {
     const working = [];
     for (const choice of all) if (await works(choice)) working.push(choice);

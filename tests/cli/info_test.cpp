@@ -115,6 +115,26 @@ std::set<std::string> JsonFindings(const JsonValue& info)
     return kinds;
 }
 
+// The texts that JSON carries for people are the text report's own lines.
+void ExpectTextReportsTexts(const JsonValue& info, const std::string& text)
+{
+    const std::vector<std::string> lines = Lines(text);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("family       " + info["family_text"].text)) << info["family_text"].text;
+    EXPECT_TRUE(has(info["known_text"].text)) << info["known_text"].text;
+    for (const JsonValue& verdict : info["verdicts"].items) {
+        const std::string& ranges = verdict["bank_ranges"].text;
+        EXPECT_EQ(ranges.empty(), verdict["banks"].items.empty()) << verdict["reader"].text;
+        // "banks 2-5 differ: ...", "bank 3 differs: ..."
+        if (!ranges.empty()) {
+            EXPECT_NE(verdict["reason"].text.find(" " + ranges + " differ"), std::string::npos)
+                << verdict["reason"].text;
+        }
+    }
+}
+
 // The length of what cpr2bin writes for `path`, with or without the option.
 std::int64_t Cpr2BinSize(const TempDir& dir, const std::string& path, bool limit)
 {
@@ -152,6 +172,7 @@ TEST(CliInfo, EachCraftedFileGivesExactlyItsFindings)
                   static_cast<std::int64_t>(info["chunks"].items.size()));
         EXPECT_EQ(info["bin_size"].number, Cpr2BinSize(dir, path, false));
         EXPECT_EQ(info["bin_size_limit_128k"].number, Cpr2BinSize(dir, path, true));
+        ExpectTextReportsTexts(info, text.out);
     }
 }
 
@@ -234,28 +255,18 @@ TEST(CliInfo, CleanFileInFull)
                             "warnings     none\n");
 
     const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-    const std::vector<std::string> keys{"file",
-                                        "file_length",
-                                        "header_bytes",
-                                        "riff_id",
-                                        "riff_size",
-                                        "form_type",
-                                        "chunks",
-                                        "family",
-                                        "pages",
-                                        "chunk_count",
-                                        "trailing_bytes",
-                                        "bin_size",
-                                        "bin_size_limit_128k",
-                                        "crc32",
-                                        "sha1",
-                                        "bank_crc32",
-                                        "known",
-                                        "roms",
-                                        "asic_unlock",
-                                        "verdicts",
-                                        "warnings",
-                                        "notes"};
+    const std::vector<std::string> keys{"file",         "file_length",
+                                        "header_bytes", "riff_id",
+                                        "riff_size",    "form_type",
+                                        "chunks",       "family",
+                                        "pages",        "family_text",
+                                        "chunk_count",  "trailing_bytes",
+                                        "bin_size",     "bin_size_limit_128k",
+                                        "crc32",        "sha1",
+                                        "bank_crc32",   "known",
+                                        "known_text",   "roms",
+                                        "asic_unlock",  "verdicts",
+                                        "warnings",     "notes"};
     EXPECT_EQ(info.keys, keys);
     EXPECT_EQ(info["header_bytes"].number, 12);
     EXPECT_EQ(info["riff_id"].text, "RIFF");

@@ -249,6 +249,18 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       assert.deepEqual(await downloadedBytes(fixed), cliFix(cutShortCpr).bytes);
     });
 
+    test("the report shows the texts that info writes", async () => {
+      const expected = cliInfo(swappedCpr);
+      await choose("#cpr-to-bin", [file("swapped.cpr", swappedCpr)]);
+      const report = results().first().locator(".report");
+      assert.equal(await report.locator(".known").textContent(), expected.known_text);
+      assert.ok((await report.locator("dd").allTextContents()).includes(expected.family_text));
+      const banks = await report.locator('table.readers td[data-label="banks that differ"]').allTextContents();
+      const differing = expected.verdicts.map((verdict) => verdict.bank_ranges).filter(Boolean);
+      assert.ok(differing.includes("0-1"), "readers that load banks 0 and 1 otherwise");
+      assert.deepEqual(banks.filter((text) => /\d/.test(text)), differing);
+    });
+
     test("three files dropped beside the buttons go each the way its bytes call for", async () => {
       const files = [file("a.cpr", cprOfBlocks(2)), file("b.rom", pattern(40000)), file("c.bin", cutShortCpr)];
       await drop("main", files);

@@ -1,0 +1,124 @@
+// The one bridge to the core's functions of web/glue.cpp, for the module and
+// for the page's worker. The core reads its input and writes its output a
+// piece at a time through Module.banksmithIo, so its memory stays at two
+// pieces' worth whatever the size of the files. A source's read(position,
+// length) gives the bytes there, and a sink's add(view) takes a view of the
+// core's memory, copying what it keeps; either may answer at once or with a
+// promise, which only the page's core (built with Asyncify) can wait for.
+// So each call below answers at once on the module's core, and with a
+// promise on the page's.
+
+// `then` applied to `value`, or to what it settles to when it is a promise.
+const whenDone = (value, then) => (value instanceof Promise ? value.then(then) : then(value));
+
+// The page's core is called through ccall, which waits for it to finish.
+function callCore(m, name, args) {
+  if (m.ccall) return m.ccall(name, "number", args.map(() => "number"), args, { async: true });
+  return m[`_${name}`](...args);
+}
+
+// Calls the core's function `name` with `args`, reading `source` and writing
+// into `sink`. An input that fails to read, or an output that cannot be
+// kept, ends the call with that error, whatever the core made of it.
+function coreCall(m, source, sink, name, args) {
+  let failure = null;
+  // What `step` gives, or `failed` when it throws or its promise rejects.
+  const guarded = (step, failed) => {
+    try {
+      const value = step();
+      return value instanceof Promise ? value.catch((error) => ((failure ??= error), failed)) : value;
+    } catch (error) {
+      failure ??= error;
+      return failed;
+    }
+  };
+  m.banksmithIo = {
+    read: (position, address, length) =>
+      guarded(() => whenDone(source.read(position, length), (bytes) => {
+        m.HEAPU8.set(bytes, address);
+        return bytes.length;
+      }), -1),
+    write: (address, length) => guarded(() => whenDone(sink.add(m.HEAPU8.subarray(address, address + length)), () => 1), 0),
+  };
+  const finished = (result) => {
+    if (failure) throw failure;
+    return result;
+  };
+  let waiting = false;
+  try {
+    const result = callCore(m, name, args);
+    waiting = result instanceof Promise;
+    return waiting ? result.finally(() => (m.banksmithIo = null)).then(finished) : finished(result);
+  } finally {
+    if (!waiting) m.banksmithIo = null;
+  }
+}
+
+const noSink = { add() { throw new Error("this call writes nothing"); } };
+
+// A string of the core's malloc, parsed and freed.
+function takeJson(m, address, what) {
+  if (!address) throw new RangeError(`not enough memory for ${what}`);
+  try {
+    return JSON.parse(m.UTF8ToString(address));
+  } finally {
+    m._free(address);
+  }
+}
+
+function looksLikeCpr(m, firstBytes) {
+  const address = m._malloc(Math.max(firstBytes.length, 1));
+  try {
+    m.HEAPU8.set(firstBytes, address);
+    return m._banksmith_looks_like_cpr(address, firstBytes.length) !== 0;
+  } finally {
+    m._free(address);
+  }
+}
+
+const headerBytes = 12; // what the core looks at to tell a CPR from a BIN
+
+// { outcome, message, read }: the core's outcome, the dialog program's
+// warning for it, and how much of the input the conversion took.
+function coreConvert(m, toCpr, source, limit128k, sink) {
+  const call = coreCall(m, source, sink, "banksmith_convert", [toCpr ? 1 : 0, source.size, limit128k ? 1 : 0]);
+  return whenDone(call, (code) => {
+    const message = m._banksmith_outcome_message(code, toCpr ? 1 : 0);
+    return {
+      outcome: m.UTF8ToString(m._banksmith_outcome_name(code)),
+      message: message ? m.UTF8ToString(message) : null,
+      read: m._banksmith_converted_end(),
+    };
+  });
+}
+
+// info's object, which the core writes as text a piece at a time.
+// `verdictsOnly`: the readers' verdicts and the warnings, without hashing the image.
+function coreInfo(m, source, verdictsOnly = false) {
+  const decoder = new TextDecoder();
+  let text = "";
+  const textSink = {
+    add(view) {
+      text += decoder.decode(view, { stream: true });
+    },
+  };
+  const call = coreCall(m, source, textSink, "banksmith_info", [source.size, verdictsOnly ? 0 : 1]);
+  return whenDone(call, (written) => {
+    if (!written) throw new RangeError("not enough memory for the report");
+    return JSON.parse(text + decoder.decode());
+  });
+}
+
+function coreHash(m, source) {
+  return whenDone(coreCall(m, source, noSink, "banksmith_hash", [source.size]), (address) => takeJson(m, address, "the hashes"));
+}
+
+const readings = { undefined: 0, "by-id": 1, "by-order": 2 };
+const formats = { undefined: 0, standard: 0, legacy: 1, extended: 2 };
+
+function coreFix(m, source, { reading, format } = {}, sink = null) {
+  if (!(String(reading) in readings)) throw new TypeError(`unknown reading ${reading}: "by-id" or "by-order"`);
+  if (!(String(format) in formats)) throw new TypeError(`unknown format ${format}: "standard", "legacy" or "extended"`);
+  const args = [source.size, readings[reading], formats[format], sink ? 1 : 0];
+  return whenDone(coreCall(m, source, sink ?? noSink, "banksmith_fix", args), (address) => takeJson(m, address, "the plan"));
+}
