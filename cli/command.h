@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "cli/descriptors.h"
 #include "cli/exit_status.h"

@@ -3,7 +3,6 @@
 // Each command is an entry of the table below, declared in its own file.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
