@@ -4,11 +4,6 @@
 
 namespace banksmith::cli {
 
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
 std::string WithReason(const std::string& what, const std::string& reason)
 {
     return reason.empty() ? what : what + ": " + reason;

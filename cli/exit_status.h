@@ -5,6 +5,7 @@
 
 #include "cli/named_streams.h"
 #include "core/cartridge_image.h"
+#include "inspect/quoted.h"
 
 namespace banksmith::cli {
 
@@ -22,9 +23,6 @@ enum ExitStatus : int {
     kLayoutRefused = 9,  // build: a bank past 31 or two files on one bank
     kInternalError = 10, // out of memory, say
 };
-
-// A path as it appears in messages: 'path'.
-std::string Quoted(const std::string& path);
 
 // "<what>: <reason>", or just "<what>" when there is no reason to give.
 std::string WithReason(const std::string& what, const std::string& reason);

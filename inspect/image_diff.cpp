@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <istream>
+#include <ostream>
 
 #include "inspect/cpr_walk.h"
 #include "inspect/image_reader.h"
+#include "inspect/json_writer.h"
+#include "inspect/quoted.h"
 #include "inspect/readers/bank_contents.h"
 #include "inspect/readers/reader_models.h"
 
@@ -55,7 +58,70 @@ private:
     std::size_t next_ = 0;
 };
 
+std::string Hex(std::uint64_t value)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += kDigits[(value >> shift) & 0xF];
+    return "0x" + text;
+}
+
+void WriteText(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff)
+{
+    for (const BankDifference& d : diff.differences) {
+        out << "bank " << d.bank << ": ";
+        if (d.onlyIn != 0)
+            out << "only in " << Quoted(names[d.onlyIn - 1]) << '\n';
+        else
+            out << d.bytes << (d.bytes == 1 ? " byte differs" : " bytes differ")
+                << ", the first at " << d.firstByte << " (" << Hex(d.firstByte) << ")\n";
+    }
+}
+
+void WriteJson(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff)
+{
+    JsonWriter json(out);
+    json.BeginObject().Key("files").BeginArray().String(names[0]).String(names[1]).EndArray();
+    json.Key("banks").BeginArray().Number(diff.banks[0]).Number(diff.banks[1]).EndArray();
+    json.Member("same", diff.differences.empty()).Key("differences").BeginArray();
+    for (const BankDifference& d : diff.differences) {
+        json.BeginObject().Member("bank", d.bank);
+        if (d.onlyIn != 0)
+            json.Member("only_in", names[d.onlyIn - 1]);
+        else
+            json.Member("first_byte", d.firstByte).Member("bytes", d.bytes);
+        json.EndObject();
+    }
+    json.EndArray().EndObject();
+    out << '\n';
+}
+
 } // namespace
+
+std::string NoSuchReader(const std::string& readerId)
+{
+    if (readerId.empty() || MakeReaderModel(readerId))
+        return "";
+    std::string known;
+    for (const auto& model : MakeReaderModels())
+        known += std::string(known.empty() ? "" : ", ") + model->Id();
+    return "no reader is called \"" + readerId + "\"; the readers: " + known;
+}
+
+bool ReadsInputTwice(const std::string& readerId)
+{
+    return !readerId.empty();
+}
+
+std::unique_ptr<BankSource> ComparedBanks(std::istream& input, const std::string& readerId,
+                                          ConversionResult& outcome, std::string& refusal)
+{
+    if (!readerId.empty())
+        return ReaderBanks(input, readerId, outcome, refusal);
+    outcome = ConversionResult::Done;
+    return ImageBanks(input);
+}
 
 std::unique_ptr<BankSource> ImageBanks(std::istream& input)
 {
@@ -68,7 +134,7 @@ std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& 
     outcome = ConversionResult::Done;
     std::unique_ptr<ReaderModel> model = MakeReaderModel(readerId);
     if (!model) {
-        refusal = "no reader is called \"" + readerId + "\"";
+        refusal = NoSuchReader(readerId);
         return nullptr;
     }
     char header[CPR_HEADER_SIZE];
@@ -141,6 +207,15 @@ ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff
     const auto a = ImageBanks(first);
     const auto b = ImageBanks(second);
     return DiffBanks(*a, *b, diff, failedInput);
+}
+
+void WriteDiffReport(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff,
+                     bool json)
+{
+    if (json)
+        WriteJson(out, names, diff);
+    else
+        WriteText(out, names, diff);
 }
 
 } // namespace banksmith

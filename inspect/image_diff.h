@@ -44,10 +44,29 @@ std::unique_ptr<BankSource> ImageBanks(std::istream& input);
 std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& readerId,
                                         ConversionResult& outcome, std::string& refusal);
 
+// Empty when `readerId` is empty (the images are compared) or names a
+// modelled reader; otherwise says there is none and lists the readers.
+std::string NoSuchReader(const std::string& readerId);
+
+// Whether the banks compared with `readerId` are read from where its model
+// found them, which reads the input twice: it must then be seekable.
+bool ReadsInputTwice(const std::string& readerId);
+
+// The banks compared of one side: ImageBanks with an empty `readerId`,
+// ReaderBanks otherwise.
+std::unique_ptr<BankSource> ComparedBanks(std::istream& input, const std::string& readerId,
+                                          ConversionResult& outcome, std::string& refusal);
+
 // Done, or ReadFailed with `failedInput` 1 or 2 for the side that failed.
 ConversionResult DiffBanks(BankSource& first, BankSource& second, ImageDiff& diff,
                            int& failedInput);
 ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff& diff,
                             int& failedInput);
+
+// Each bank that differs on a line, "bank 3: 2 bytes differ, the first at 16
+// (0x0010)" or "bank 9: only in 'b.cpr'"; with `json`, one JSON object on a
+// line, naming the files, their banks and the differences.
+void WriteDiffReport(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff,
+                     bool json);
 
 } // namespace banksmith

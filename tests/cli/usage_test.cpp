@@ -1,6 +1,7 @@
 // Usage errors, --help and --version through the real program.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,16 @@ namespace {
 
 struct UsageCase {
     std::vector<std::string> args;
-    std::string usage; // the usage line expected on stderr
+    std::string usage; // the usage expected, one line or two
 };
 
 const std::string kTopUsage =
     "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
     "build, extract)";
-const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT";
-const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT";
+const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
+                                  "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ...";
+const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
+                                  "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ...";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kFixUsage =
     "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT";
@@ -31,6 +34,16 @@ const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]";
 const std::string kExtractUsage =
     "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR";
+
+// What a usage error tells to run for more: "banksmith-cli bin2cpr" for a
+// command's usage, "banksmith-cli" for the program's.
+std::string HelpCommand(const std::string& usage)
+{
+    std::istringstream words(usage);
+    std::string label, program, command;
+    words >> label >> program >> command;
+    return command == "COMMAND" ? program : program + " " + command;
+}
 
 TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
 {
@@ -67,10 +80,12 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         const CliRun run = RunCli(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
+        // The message on one line, then the usage and where to read more.
         const std::vector<std::string> lines = Lines(run.err);
         ASSERT_GE(lines.size(), 2u) << run.err;
         EXPECT_EQ(lines[0].rfind("banksmith-cli: ", 0), 0u) << run.err;
-        EXPECT_EQ(lines[1], c.usage);
+        EXPECT_EQ(run.err.substr(lines[0].size() + 1),
+                  c.usage + "\nRun '" + HelpCommand(c.usage) + " --help' for more.\n");
     }
 }
 
@@ -98,13 +113,28 @@ TEST(CliUsage, HelpOnEveryCommand)
         EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("  9  build: a bank past 31"), std::string::npos) << run.out;
     }
-    EXPECT_NE(RunCli({"--help"}).out.find("bin2cpr"), std::string::npos);
-    EXPECT_NE(RunCli({"info", "--help"}).out.find("--json"), std::string::npos);
-    EXPECT_NE(RunCli({"build", "--help"}).out.find("--fill"), std::string::npos);
-    EXPECT_NE(RunCli({"cpr2bin", "--help"})
-                  .out.find("   or: banksmith-cli cpr2bin [--limit-128k] -o DIR"),
-              std::string::npos);
-    EXPECT_NE(RunCli({"extract", "--help"}).out.find("--force"), std::string::npos);
+}
+
+// Each entry starts a line of its own, past the usage that names it too.
+TEST(CliUsage, HelpListsTheCommandsAndTheOptions)
+{
+    const std::string programHelp = RunCli({"--help"}).out;
+    for (const char* command :
+         {"bin2cpr", "cpr2bin", "info", "fix", "id", "diff", "trim", "build", "extract"})
+        EXPECT_NE(programHelp.find("\n  " + std::string(command) + " "), std::string::npos)
+            << command << " not listed in: " << programHelp;
+    const struct {
+        const char* command;
+        const char* entry;
+    } options[] = {
+        {"info", "\n  --json "},
+        {"build", "\n  --fill BYTE (default 0) "},
+        {"extract", "\n  --force "},
+    };
+    for (const auto& o : options) {
+        const std::string help = RunCli({o.command, "--help"}).out;
+        EXPECT_NE(help.find(o.entry), std::string::npos) << o.command << ": " << help;
+    }
 }
 
 TEST(CliUsage, VersionComesFromTheVersionHeader)

@@ -1,0 +1,99 @@
+// One command of banksmith-cli as the program's table lists it, and what
+// the commands share: usage errors, the --format option, writing an output
+// and the plan-then-write of fix and trim.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cli/descriptors.h"
+#include "cli/exit_status.h"
+#include "cli/named_streams.h"
+#include "core/cpr_stream.h"
+
+namespace CLI {
+class App;
+}
+
+namespace banksmith::cli {
+
+// Runs a command once its options are parsed; gives its exit status.
+using Runner = std::function<int()>;
+
+struct Command {
+    const char* name;
+    // What --help and usage errors show after "Usage: ", and nothing else does.
+    const char* usage;
+    const char* summary;
+    // Declares the options on the command's `app`, bound to values that the
+    // runner it gives back reads.
+    Runner (*declare)(CLI::App& app);
+};
+
+// The program itself: its usage before a command is known; it declares nothing.
+extern const Command kProgram;
+extern const Command kBin2Cpr;
+extern const Command kCpr2Bin;
+extern const Command kInfo;
+extern const Command kFix;
+extern const Command kId;
+extern const Command kDiff;
+extern const Command kTrim;
+extern const Command kBuild;
+extern const Command kExtract;
+
+// Prints the message, the command's usage and where to read more, on
+// stderr; gives kUsage.
+int UsageFailure(const Command& command, const std::string& message);
+
+// --format standard|legacy|extended, of build and fix.
+void AddFormatOption(CLI::App& app, std::string& format);
+CartridgeFormat FormatNamed(const std::string& format);
+
+// Opens `output`, writes through `write` and closes it: Done, or the first
+// failure.
+template <typename Write> ConversionResult WriteOutput(NamedOutput& output, Write write)
+{
+    ConversionResult result = output.Open();
+    if (result != ConversionResult::Done)
+        return result;
+    result = write(output.Stream());
+    const ConversionResult closed = output.Close();
+    return result == ConversionResult::Done ? closed : result;
+}
+
+// fix and trim: the input is read through and a plan made before the output
+// is opened, so that a refusal writes nothing. The plan's lines go to stderr
+// once the output is written.
+template <typename MakePlan, typename Write, typename Lines>
+int RunPlannedWrite(const std::string& inputName, const std::string& outputName, const char* verb,
+                    MakePlan makePlan, Write write, Lines lines)
+{
+    NamedInput input(inputName);
+    NamedOutput output(outputName);
+    const auto failed = [&](ConversionResult result) {
+        return ReportConversion(result, input.Described(), output.Described());
+    };
+    if (const ConversionResult opened = input.Open(InputAccess::Seekable);
+        opened != ConversionResult::Done)
+        return failed(opened);
+    if (NamesSameFile(inputName, outputName))
+        return failed(ConversionResult::SameFile);
+
+    const auto plan = makePlan(input.Stream());
+    if (plan.outcome != ConversionResult::Done)
+        return failed(plan.outcome);
+    if (!plan.refusal.empty())
+        return Fail(kLayoutRefused, std::string("cannot ") + verb + " " + input.Described().what +
+                                        ": " + plan.refusal);
+
+    const ConversionResult result =
+        WriteOutput(output, [&](std::ostream& out) { return write(input.Stream(), plan, out); });
+    if (result != ConversionResult::Done)
+        return failed(result);
+    for (const std::string& line : lines(plan))
+        WriteErrorLine(line);
+    return kSuccess;
+}
+
+} // namespace banksmith::cli

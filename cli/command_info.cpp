@@ -1,0 +1,66 @@
+// info: a CPR image's report, as text or JSON, on standard output.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "inspect/cpr_report.h"
+
+namespace banksmith::cli {
+
+namespace {
+
+struct InfoOptions {
+    bool json = false;
+    std::string file;
+};
+
+// The input is measured before the report starts, so a pipe is read from a
+// copy; the report goes to standard output as it is made.
+int RunInfo(const InfoOptions& options)
+{
+    NamedInput input(options.file);
+    NamedOutput output(kStandardStream);
+    ConversionResult result = input.Open(InputAccess::Seekable);
+    if (result == ConversionResult::Done)
+        result = output.Open();
+    bool hasWarnings = false;
+    if (result == ConversionResult::Done) {
+        const std::optional<std::string> file =
+            input.IsStandard() ? std::nullopt : std::optional<std::string>(options.file);
+        const std::unique_ptr<CprReport> report =
+            options.json ? MakeJsonReport(output.Stream(), file)
+                         : MakeTextReport(output.Stream(), options.file);
+        result = InspectCpr(input.Stream(), *report, hasWarnings);
+    }
+    if (result == ConversionResult::Done)
+        result = output.Close();
+    if (result != ConversionResult::Done)
+        return ReportConversion(result, input.Described(), output.Described());
+    return hasWarnings ? kWarnings : kSuccess;
+}
+
+Runner DeclareInfo(CLI::App& app)
+{
+    auto options = std::make_shared<InfoOptions>();
+    app.add_flag("--json", options->json, "print the same facts as one JSON object");
+    app.add_option("FILE", options->file,
+                   "CPR image to inspect; '-' reads standard input (\"file\" is then - in "
+                   "the text and null in JSON)")
+        ->type_name("PATH")
+        ->required();
+    return [options] { return RunInfo(*options); };
+}
+
+} // namespace
+
+const Command kInfo = {
+    "info", "banksmith-cli info [--json] FILE",
+    "Print a CPR image's header, its chunks, the size and hashes of the BIN image that cpr2bin "
+    "gives and the known cartridge it is, what each modelled CPR reader loads from it, and a "
+    "warning for each thing that makes a reader load otherwise",
+    DeclareInfo};
+
+} // namespace banksmith::cli

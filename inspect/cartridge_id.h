@@ -1,0 +1,31 @@
+// `id`: which known cartridge a BIN or CPR file holds, and the line that
+// says so.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "core/cartridge_image.h"
+#include "inspect/naming/image_hashes.h"
+#include "inspect/naming/known_cartridges.h"
+
+namespace banksmith {
+
+struct CartridgeId {
+    ConversionResult outcome = ConversionResult::Done; // of reading the input
+    ImageLayout layout = ImageLayout::Bin;
+    ImageHashes hashes;
+    KnownMatch known;
+
+    // Only the clean image passes: an over-dump is not the cartridge's image.
+    bool IsKnown() const { return known.IsWhole(); }
+};
+
+// Reads `input` once, front to back.
+CartridgeId IdentifyCartridge(std::istream& input);
+
+// "FILE: TITLE [name]", with where it stands when it is the image's leading
+// bytes, or "FILE: unknown"; with `json`, one JSON object on one line.
+void WriteIdLine(std::ostream& out, const std::string& file, const CartridgeId& id, bool json);
+
+} // namespace banksmith
