@@ -31,8 +31,9 @@ const char kExitStatuses[] = R"(Exit status:
   6  an input cannot be read, or its temporary copy cannot be made
   7  an output cannot be written (a full disk, a closed pipe); it keeps what was written
   8  the BIN image is too large for a CPR image
-  9  build: a bank past 31, or two files on one bank; fix: no one cartridge
-     to write (ids and file order disagree, more than 32 banks, or no data);
+  9  build: a bank past the format's last (31, 95 or 255), or two files on one
+     bank; fix: no one cartridge to write (ids and file order disagree, more
+     than 32 banks without --format, or no data);
      trim: ids and file order disagree; diff --reader: the reader does not load a file
   10 an internal error, such as running out of memory
 A batch, and id, exit with the highest status among their inputs.)";

@@ -111,7 +111,9 @@ TEST(CliUsage, HelpOnEveryCommand)
         EXPECT_NE(run.out.find(c.usage + "\n"), std::string::npos) << run.out;
         // The exit statuses are part of every help text.
         EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("  9  build: a bank past 31"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  9  build: a bank past the format's last (31, 95 or 255)"),
+                  std::string::npos)
+            << run.out;
     }
 }
 
