@@ -87,7 +87,7 @@ public:
 
 private:
     std::ostream& out_;
-    char buffer_[CPR_CHUNK_SIZE];
+    char buffer_[CPR_CHUNK_SIZE] = {};
 };
 
 // A stream buffer that is a sink too: it lends the room at its put position.
