@@ -61,8 +61,8 @@ int ConvertOne(Direction direction, const std::string& inputName, const std::str
     if (result == ConversionResult::Done)
         result = output.Open();
     if (result == ConversionResult::Done)
-        result = toCpr ? ConvertBinToCpr(input.Stream(), output.Stream(), limitTo128k)
-                       : ConvertCprToBin(input.Stream(), output.Stream(), limitTo128k);
+        result = toCpr ? ConvertBinToCpr(input.Source(), output.Sink(), limitTo128k)
+                       : ConvertCprToBin(input.Source(), output.Sink(), limitTo128k);
     if (result == ConversionResult::Done)
         result = output.Close();
     return ReportConversion(result, input.Described(), output.Described());

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sys/stat.h>
 
-#include "core/file_streams.h"
+#include "core/source_sink.h"
 
 #ifdef _WIN32
 #include <io.h>

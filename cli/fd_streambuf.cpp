@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ios>
+#include <istream>
 #include <vector>
 
 #include "cli/descriptors.h"
@@ -138,6 +139,27 @@ std::int64_t FdInputBuffer::ReadThroughBuffer(const ReadSpan* spans, std::size_t
         return -1;
     }
     return total;
+}
+
+ReadStatus FdInputSource::ReadSpans(const ReadSpan* spans, std::size_t count, std::size_t& got)
+{
+    std::istream& in = Stream();
+    if (!in.good())
+        return InputSource::ReadSpans(spans, count, got);
+    got = 0;
+    std::size_t wanted = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        wanted += spans[i].size;
+    const std::int64_t read = buffer_.ReadScattered(spans, count);
+    if (read < 0) {
+        in.setstate(std::ios::badbit);
+        return ReadStatus::Failed;
+    }
+    got = static_cast<std::size_t>(read);
+    if (got == wanted)
+        return ReadStatus::Full;
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return ReadStatus::Ended;
 }
 
 FdInputBuffer::pos_type FdInputBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,

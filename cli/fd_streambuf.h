@@ -12,21 +12,24 @@
 #include <vector>
 
 #include "core/file_streams.h"
+#include "core/source_sink.h"
 
 namespace banksmith::cli {
 
 // Seeks keep what is buffered: measuring a file (to its end and back) and
 // asking for the position read nothing again.
-class FdInputBuffer : public ScatteringInputBuffer {
+class FdInputBuffer : public std::streambuf {
 public:
     // `seekable`: positions may be asked for and set, which measures the
     // input; left false for pipes and devices, which then cannot be measured.
     FdInputBuffer(int fd, bool seekable, std::size_t bufferSize = STREAM_BUFFER_SIZE);
     int Error() const { return error_; }
 
-    // Past what is buffered, reads into the spans themselves where the system
-    // reads scattered.
-    std::int64_t ReadScattered(const ReadSpan* spans, std::size_t count) override;
+    // Fills the spans in order from the read position, what is buffered
+    // first, then past it into the spans themselves where the system reads
+    // scattered: the bytes read, fewer only at the input's end, or -1 if a
+    // read failed.
+    std::int64_t ReadScattered(const ReadSpan* spans, std::size_t count);
 
 protected:
     // A failed read throws, so that the stream sets badbit: a failure then
@@ -58,19 +61,38 @@ private:
     std::vector<ReadSpan> unfilled_; // ReadScattered's, kept for its room
 };
 
+// The input as a conversion's source: a run of blocks, with the record
+// headers between them, is read with one call where the system reads
+// scattered, and with one call per span from its buffer elsewhere.
+class FdInputSource : public InputSource {
+public:
+    FdInputSource(std::istream& stream, FdInputBuffer& buffer)
+        : InputSource(stream), buffer_(buffer)
+    {
+    }
+    ReadStatus ReadSpans(const ReadSpan* spans, std::size_t count, std::size_t& got) override;
+    bool ReadsScattered() const override { return true; }
+
+private:
+    FdInputBuffer& buffer_;
+};
+
+// A conversion's sink: it lends the room of its buffer, and sets disk space
+// aside in a file of its own.
+//
 // Writes to a file of its own end on a multiple of the buffer size in the
 // file, but for the last, the rest kept for the next write: the system's
 // cache then takes each write in whole pieces of its own (pages, and larger
 // ones at 256 KiB), rather than completing one that the write before left
 // half filled. The buffer is about twice what it lends at most, for what it
 // keeps.
-class FdOutputBuffer : public LendingOutputBuffer {
+class FdOutputBuffer : public LendingStreamBuffer {
 public:
     // `ownFile`: a file the program has just created or emptied, where disk
     // space may be set aside; not standard output, whose file others share.
     FdOutputBuffer(int fd, bool ownFile, std::size_t bufferSize = STREAM_BUFFER_SIZE);
     // Writes out all that is gathered; false if this or any earlier write failed.
-    bool Flush();
+    bool Flush() override;
     // Gives back the space set aside that the output did not fill.
     void ReleaseUnusedSpace();
     int Error() const { return error_; }

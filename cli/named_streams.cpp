@@ -114,7 +114,13 @@ ConversionResult NamedInput::Open(InputAccess access, std::int64_t spoolLimit)
     }
     buffer_ = std::make_unique<FdInputBuffer>(fd_, seekable);
     stream_.rdbuf(buffer_.get());
+    source_ = std::make_unique<FdInputSource>(stream_, *buffer_);
     return ConversionResult::Done;
+}
+
+InputSource& NamedInput::Source()
+{
+    return *source_;
 }
 
 Endpoint NamedInput::Described() const
@@ -154,6 +160,11 @@ ConversionResult NamedOutput::Open(OutputMode mode)
     buffer_ = std::make_unique<FdOutputBuffer>(fd_, ownsFd_);
     stream_.rdbuf(buffer_.get());
     return ConversionResult::Done;
+}
+
+OutputSink& NamedOutput::Sink()
+{
+    return *buffer_;
 }
 
 ConversionResult NamedOutput::Close()

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "core/cartridge_image.h"
+#include "core/source_sink.h"
 
 namespace banksmith::cli {
 
 class FdInputBuffer;
+class FdInputSource;
 class FdOutputBuffer;
 
 // The name that stands for standard input or output.
@@ -55,6 +57,8 @@ public:
     ConversionResult Open(InputAccess access, std::int64_t spoolLimit = kNoSpoolLimit);
     // Binary; a failed read sets badbit. Valid once Open gave Done.
     std::istream& Stream() { return stream_; }
+    // The stream as a conversion's source, which reads scattered.
+    InputSource& Source();
     const std::string& Name() const { return name_; }
     bool IsStandard() const { return name_ == kStandardStream; }
     Endpoint Described() const;
@@ -69,6 +73,7 @@ private:
     std::string reason_;
     std::unique_ptr<FdInputBuffer> buffer_;
     std::istream stream_{nullptr};
+    std::unique_ptr<FdInputSource> source_;
 };
 
 enum class OutputMode {
@@ -88,6 +93,8 @@ public:
     ConversionResult Open(OutputMode mode = OutputMode::Replace);
     // Binary; a failed write sets badbit. Valid once Open gave Done.
     std::ostream& Stream() { return stream_; }
+    // The buffer as a conversion's sink, which lends its room.
+    OutputSink& Sink();
     // Writes out what is buffered and closes a file: Done or WriteFailed.
     ConversionResult Close();
     const std::string& Name() const { return name_; }

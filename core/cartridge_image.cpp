@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "core/cpr_stream.h"
+#include "core/cpr_walker.h"
 #include "core/file_streams.h"
+#include "core/source_sink.h"
 
 namespace banksmith {
 
@@ -108,27 +110,30 @@ ConversionResult BinImageLength(std::istream& input, bool limitTo128k, std::int6
                                              : ConversionResult::Done;
 }
 
-ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, std::ostream& output)
+// BIN to CPR. Each chunk is made where it is output: its block read in
+// behind room for its header, as many chunks at once as the sink lends room
+// for, so that a source that reads scattered fills them with one read. With
+// the plain sink and source that is one chunk at a time, read as it comes.
+ConversionResult WriteCprImage(InputSource& source, std::int64_t imageLength, OutputSink& sink)
 {
     const std::int64_t chunkCount = CprChunkCount(imageLength);
-    if (LendingOutputBuffer* reserving = SpaceReservingBuffer(output))
-        reserving->ReserveSpace(static_cast<std::uint64_t>(CprFileLength(imageLength)));
-    if (!WriteCprHeader(output, chunkCount))
+    if (sink.ReservesSpace())
+        sink.ReserveSpace(static_cast<std::uint64_t>(CprFileLength(imageLength)));
+    char* const header = sink.Lend(CPR_HEADER_SIZE);
+    if (header == nullptr)
+        return ConversionResult::WriteFailed;
+    MakeCprHeader(header, chunkCount);
+    if (!sink.Keep(CPR_HEADER_SIZE))
         return ConversionResult::WriteFailed;
 
-    // Each chunk is made where it is output: the data read in behind room for
-    // its header, as many chunks at once as the output's room holds, so that
-    // an input that reads scattered fills them with one read.
-    char record[CPR_CHUNK_SIZE];
-    OutputRoom room(output, record, sizeof record);
     const std::size_t runLength =
-        std::max<std::size_t>(1, std::min(MAX_BLOCK_RUN, room.Capacity() / CPR_CHUNK_SIZE));
+        std::max<std::size_t>(1, std::min(MAX_BLOCK_RUN, sink.MostLent() / CPR_CHUNK_SIZE));
     ReadSpan spans[MAX_BLOCK_RUN];
     std::int64_t left = imageLength;
     for (std::int64_t index = 0; index < chunkCount;) {
         const std::size_t run =
             static_cast<std::size_t>(std::min<std::int64_t>(runLength, chunkCount - index));
-        char* const place = room.Take(run * CPR_CHUNK_SIZE);
+        char* const place = sink.Lend(run * CPR_CHUNK_SIZE);
         if (place == nullptr)
             return ConversionResult::WriteFailed;
         for (std::size_t i = 0; i < run; ++i) {
@@ -139,108 +144,127 @@ ConversionResult WriteCprImage(std::istream& input, std::int64_t imageLength, st
         }
         // An input that ends early leaves the rest of the blocks to the zero fill.
         std::size_t got = 0;
-        if (ReadSpans(input, spans, run, got) == ReadStatus::Failed)
+        if (source.ReadSpans(spans, run, got) == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
         for (std::size_t i = 0; i < run; ++i, ++index) {
             const std::size_t data = std::min(got, spans[i].size);
             got -= data;
             MakeCprChunk(place + i * CPR_CHUNK_SIZE, index, data);
         }
-        if (!room.Put(run * CPR_CHUNK_SIZE))
+        if (!sink.Keep(run * CPR_CHUNK_SIZE))
             return ConversionResult::WriteFailed;
     }
     return ConversionResult::Done;
 }
 
 // The data a CPR of `length` bytes holds when it is laid out as the writer
-// lays it out, which most are: what CPR to BIN tells its output to expect.
+// lays it out, which most are: what CPR to BIN tells its sink to expect.
 std::uint64_t ExpectedImageBytes(std::int64_t length, bool limitTo128k)
 {
-    const std::int64_t chunks = (length - CPR_HEADER_SIZE) / CPR_CHUNK_SIZE;
-    const std::int64_t rest = (length - CPR_HEADER_SIZE) % CPR_CHUNK_SIZE;
-    std::int64_t bytes =
-        chunks * CPR_BLOCK_SIZE + (rest > CPR_CHUNK_HEADER_SIZE ? rest - CPR_CHUNK_HEADER_SIZE : 0);
-    if (limitTo128k && bytes > CPR_LIMIT_BYTES)
-        bytes = CPR_LIMIT_BYTES;
-    return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+    LimitCount limit;
+    std::uint64_t bytes = 0;
+    for (std::int64_t left = length - CPR_HEADER_SIZE;
+         left > CPR_CHUNK_HEADER_SIZE && !(limitTo128k && limit.Reached());
+         left -= CPR_CHUNK_SIZE) {
+        bytes += static_cast<std::uint64_t>(
+            std::min<std::int64_t>(left - CPR_CHUNK_HEADER_SIZE, CPR_BLOCK_SIZE));
+        limit.Count(CPR_BLOCK_SIZE);
+    }
+    return bytes;
 }
 
-ConversionResult WriteBinImage(std::istream& input, std::ostream& output, bool limitTo128k)
+// CPR to BIN, the plain way: the data of the record in hand, read in pieces
+// of at most a block into the room the sink lends.
+ConversionResult CopyRecordData(CprWalker& walker, OutputSink& sink)
 {
-    if (LendingOutputBuffer* reserving = SpaceReservingBuffer(output)) {
-        if (const std::int64_t length = LengthLeft(input); length > CPR_HEADER_SIZE)
-            reserving->ReserveSpace(ExpectedImageBytes(length, limitTo128k));
-    }
-    char block[CPR_BLOCK_SIZE];
-    CprReader reader(input, block);
-    char header[CPR_HEADER_SIZE];
-    std::size_t headerBytes = 0;
-    const ReadStatus headerStatus = reader.ReadFileHeader(header, headerBytes);
-    if (headerStatus == ReadStatus::Failed)
-        return ConversionResult::ReadFailed;
-
-    // The reader's block serves an output that lends no room: reading into
-    // room, the reader never uses it.
-    OutputRoom room(output, block, sizeof block);
-    const auto roomFor = [&room](std::size_t size) { return room.Take(size); };
-    const auto keep = [&room](const char*, std::size_t size) { return room.Put(size); };
-    // Records laid out as the writer lays them out go in runs, until a record
-    // of another length is found after one: a file laid out otherwise gains
-    // nothing from them, and each such find reads blocks again.
-    const std::size_t runLength = std::min(MAX_BLOCK_RUN, room.Capacity() / CPR_BLOCK_SIZE);
-    bool runs = runLength > 1 && reader.ReadsBlockRuns();
-    std::uint64_t total = 0;
-    for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
-        CprRecord record;
-        const ReadStatus recordStatus = reader.ReadRecord(record);
-        if (recordStatus == ReadStatus::Failed)
+    while (walker.DataLeft() > 0) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(walker.DataLeft(), CPR_BLOCK_SIZE));
+        char* const place = sink.Lend(want);
+        if (place == nullptr)
+            return ConversionResult::WriteFailed;
+        std::size_t got = 0;
+        const ReadStatus status = walker.ReadData(place, want, got);
+        if (status == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
-        // A record header cut short declares no data that the input still holds.
-        if (recordStatus == ReadStatus::Ended)
-            break;
-
-        if (runs && record.length == CPR_BLOCK_SIZE) {
-            // Under the option a run ends with the block that reaches 128 KiB.
-            const std::size_t most =
-                limitTo128k
-                    ? std::min(runLength,
-                               CPR_LIMIT_BLOCKS - static_cast<std::size_t>(total / CPR_BLOCK_SIZE))
-                    : runLength;
-            char* const place = room.Take(most * CPR_BLOCK_SIZE);
-            if (place == nullptr)
-                return ConversionResult::WriteFailed;
-            std::size_t records = 0;
-            std::size_t present = 0;
-            const ReadStatus runStatus = reader.ReadBlockRun(place, most, records, present);
-            if (runStatus == ReadStatus::Failed)
-                return ConversionResult::ReadFailed;
-            if (!room.Put(present))
-                return ConversionResult::WriteFailed;
-            ended = runStatus == ReadStatus::Ended;
-            runs = records == most;
-            total += records * CPR_BLOCK_SIZE;
-            if (limitTo128k && total >= static_cast<std::uint64_t>(CPR_LIMIT_BYTES))
-                break;
-            continue;
-        }
-
-        std::uint64_t present = 0;
-        switch (reader.ReadData(record, roomFor, keep, present)) {
-        case CprReader::DataStatus::ReadFailed: return ConversionResult::ReadFailed;
-        case CprReader::DataStatus::SinkFailed: return ConversionResult::WriteFailed;
-        case CprReader::DataStatus::Ended: ended = true; break;
-        case CprReader::DataStatus::Complete: break;
-        }
-        total += record.length;
-        if (limitTo128k && total >= static_cast<std::uint64_t>(CPR_LIMIT_BYTES))
+        if (got > 0 && !sink.Keep(got))
+            return ConversionResult::WriteFailed;
+        if (status == ReadStatus::Ended)
             break;
     }
     return ConversionResult::Done;
 }
 
-ConversionResult Flushed(ConversionResult result, std::ostream& output)
+// The fast way for records laid out as the writer lays them out: runs of
+// whole blocks, each read with one scattered read straight into the sink's
+// room, where the source reads scattered and the sink lends room for more
+// than one block. Once a run ends at a record of another length no more are
+// tried: a file laid out otherwise gains nothing from them, and each such
+// find reads blocks again.
+class BlockRuns {
+public:
+    BlockRuns(CprWalker& walker, OutputSink& sink)
+        : walker_(walker), sink_(sink),
+          runLength_(std::min(MAX_BLOCK_RUN, sink.MostLent() / CPR_BLOCK_SIZE)),
+          on_(runLength_ > 1 && walker.ReadsBlockRuns())
+    {
+    }
+
+    bool Serve(const CprRecord& record) const { return on_ && record.length == CPR_BLOCK_SIZE; }
+
+    // The record in hand and the whole-block records after it.
+    ConversionResult Copy()
+    {
+        const std::size_t most = walker_.BlocksInRun(runLength_);
+        char* const place = sink_.Lend(most * CPR_BLOCK_SIZE);
+        if (place == nullptr)
+            return ConversionResult::WriteFailed;
+        std::size_t records = 0;
+        std::size_t present = 0;
+        if (walker_.ReadBlockRun(place, most, records, present) == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        if (!sink_.Keep(present))
+            return ConversionResult::WriteFailed;
+        on_ = records == most;
+        return ConversionResult::Done;
+    }
+
+private:
+    CprWalker& walker_;
+    OutputSink& sink_;
+    std::size_t runLength_;
+    bool on_;
+};
+
+ConversionResult WriteBinImage(InputSource& source, OutputSink& sink, bool limitTo128k)
 {
-    if (result == ConversionResult::Done && !output.flush())
+    if (sink.ReservesSpace()) {
+        if (const std::int64_t length = LengthLeft(source.Stream()); length > CPR_HEADER_SIZE)
+            sink.ReserveSpace(ExpectedImageBytes(length, limitTo128k));
+    }
+    CprWalker walker(source, limitTo128k);
+    char header[CPR_HEADER_SIZE];
+    std::size_t headerBytes = 0;
+    if (walker.ReadFileHeader(header, headerBytes) == ReadStatus::Failed)
+        return ConversionResult::ReadFailed;
+    BlockRuns runs(walker, sink);
+    for (;;) {
+        CprRecord record;
+        const ReadStatus status = walker.NextRecord(record);
+        if (status == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        if (status == ReadStatus::Ended)
+            return ConversionResult::Done;
+        const ConversionResult copied =
+            runs.Serve(record) ? runs.Copy() : CopyRecordData(walker, sink);
+        if (copied != ConversionResult::Done)
+            return copied;
+    }
+}
+
+ConversionResult Flushed(ConversionResult result, OutputSink& sink)
+{
+    if (result == ConversionResult::Done && !sink.Flush())
         return ConversionResult::WriteFailed;
     return result;
 }
@@ -266,7 +290,8 @@ ConversionResult ConvertFiles(const std::string& inputPath, const std::string& o
     OutputFile outputFile(outputPath);
     if (!outputFile.IsOpen())
         return ConversionResult::OutputOpenFailed;
-    const ConversionResult result = convert(inputFile.Stream(), outputFile.Stream());
+    InputSource source(inputFile.Stream());
+    const ConversionResult result = convert(source, outputFile.Sink());
     return result == ConversionResult::Done ? Finish(outputFile) : result;
 }
 
@@ -279,8 +304,8 @@ ConversionResult ConvertBinToCpr(const std::string& inputPath, const std::string
     return ConvertFiles(
         inputPath, outputPath,
         [&](std::istream& input) { return BinImageLength(input, limitTo128k, imageLength); },
-        [&](std::istream& input, std::ostream& output) {
-            return WriteCprImage(input, imageLength, output);
+        [&](InputSource& source, OutputSink& sink) {
+            return WriteCprImage(source, imageLength, sink);
         });
 }
 
@@ -288,25 +313,39 @@ ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string
                                  bool limitTo128k)
 {
     return ConvertFiles(inputPath, outputPath, CheckCprToBinInput,
-                        [&](std::istream& input, std::ostream& output) {
-                            return WriteBinImage(input, output, limitTo128k);
+                        [&](InputSource& source, OutputSink& sink) {
+                            return WriteBinImage(source, sink, limitTo128k);
                         });
+}
+
+ConversionResult ConvertBinToCpr(InputSource& source, OutputSink& sink, bool limitTo128k)
+{
+    std::int64_t imageLength = 0;
+    if (const ConversionResult refused = BinImageLength(source.Stream(), limitTo128k, imageLength);
+        refused != ConversionResult::Done)
+        return refused;
+    return Flushed(WriteCprImage(source, imageLength, sink), sink);
+}
+
+ConversionResult ConvertCprToBin(InputSource& source, OutputSink& sink, bool limitTo128k)
+{
+    if (!InputReadable(source.Stream()))
+        return ConversionResult::ReadFailed;
+    return Flushed(WriteBinImage(source, sink, limitTo128k), sink);
 }
 
 ConversionResult ConvertBinToCpr(std::istream& input, std::ostream& output, bool limitTo128k)
 {
-    std::int64_t imageLength = 0;
-    if (const ConversionResult refused = BinImageLength(input, limitTo128k, imageLength);
-        refused != ConversionResult::Done)
-        return refused;
-    return Flushed(WriteCprImage(input, imageLength, output), output);
+    InputSource source(input);
+    StreamSink sink(output);
+    return ConvertBinToCpr(source, sink, limitTo128k);
 }
 
 ConversionResult ConvertCprToBin(std::istream& input, std::ostream& output, bool limitTo128k)
 {
-    if (!InputReadable(input))
-        return ConversionResult::ReadFailed;
-    return Flushed(WriteBinImage(input, output, limitTo128k), output);
+    InputSource source(input);
+    StreamSink sink(output);
+    return ConvertCprToBin(source, sink, limitTo128k);
 }
 
 ConversionResult CheckBinToCprInput(std::istream& input, bool limitTo128k)

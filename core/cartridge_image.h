@@ -13,6 +13,9 @@
 
 namespace banksmith {
 
+class InputSource;
+class OutputSink;
+
 constexpr int CPR_BLOCK_SIZE = 16384;
 constexpr int CPR_CHUNK_HEADER_SIZE = 8;
 constexpr int CPR_CHUNK_SIZE = CPR_CHUNK_HEADER_SIZE + CPR_BLOCK_SIZE;
@@ -76,6 +79,13 @@ ConversionResult ConvertCprToBin(const std::string& inputPath, const std::string
 ConversionResult ConvertBinToCpr(std::istream& input, std::ostream& output, bool limitTo128k);
 
 ConversionResult ConvertCprToBin(std::istream& input, std::ostream& output, bool limitTo128k);
+
+// The same through a source and a sink (core/source_sink.h): an input that
+// reads scattered, an output that lends room or sets disk space aside makes
+// itself known through them. The stream forms use the plain ones.
+ConversionResult ConvertBinToCpr(InputSource& source, OutputSink& sink, bool limitTo128k);
+
+ConversionResult ConvertCprToBin(InputSource& source, OutputSink& sink, bool limitTo128k);
 
 // What the stream forms check before they write anything, for a caller that
 // opens the output only once the input is known to convert: Done, ReadFailed

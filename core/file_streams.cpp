@@ -2,46 +2,6 @@
 
 namespace banksmith {
 
-char* LendingOutputBuffer::Lend(std::size_t size)
-{
-    const auto room = [this] { return static_cast<std::size_t>(epptr() - pptr()); };
-    if (room() < size && traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof()))
-        return nullptr;
-    return room() < size ? nullptr : pptr();
-}
-
-LendingOutputBuffer* SpaceReservingBuffer(std::ostream& out)
-{
-    auto* buffer = dynamic_cast<LendingOutputBuffer*>(out.rdbuf());
-    return buffer != nullptr && buffer->ReservesSpace() ? buffer : nullptr;
-}
-
-OutputRoom::OutputRoom(std::ostream& out, char* buffer, std::size_t bufferSize)
-    : out_(out), lender_(dynamic_cast<LendingOutputBuffer*>(out.rdbuf())), buffer_(buffer),
-      bufferSize_(bufferSize)
-{
-}
-
-char* OutputRoom::Take(std::size_t size)
-{
-    if (lender_ != nullptr)
-        return lender_->Lend(size);
-    return size <= bufferSize_ ? buffer_ : nullptr;
-}
-
-std::size_t OutputRoom::Capacity() const
-{
-    return lender_ != nullptr ? lender_->MostLent() : bufferSize_;
-}
-
-bool OutputRoom::Put(std::size_t size)
-{
-    if (lender_ == nullptr)
-        return static_cast<bool>(out_.write(buffer_, static_cast<std::streamsize>(size)));
-    lender_->Keep(size);
-    return true;
-}
-
 InputFile::InputFile(const std::string& path) : buffer_(new char[STREAM_BUFFER_SIZE])
 {
     stream_.rdbuf()->pubsetbuf(buffer_.get(), STREAM_BUFFER_SIZE);

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
-#include <ostream>
 #include <unistd.h>
 
 #include "cli/descriptors.h"
@@ -33,7 +32,7 @@ std::string ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ConversionResult ConvertOnDescriptors(StreamConversion convert, const std::string& input,
+ConversionResult ConvertOnDescriptors(SourceSinkConversion convert, const std::string& input,
                                       const std::string& output, bool limitTo128k,
                                       std::size_t inputBuffer, std::size_t outputBuffer)
 {
@@ -46,8 +45,8 @@ ConversionResult ConvertOnDescriptors(StreamConversion convert, const std::strin
         cli::FdInputBuffer inBuffer(in, true, inputBuffer);
         cli::FdOutputBuffer outBuffer(out, true, outputBuffer);
         std::istream inStream(&inBuffer);
-        std::ostream outStream(&outBuffer);
-        result = convert(inStream, outStream, limitTo128k);
+        cli::FdInputSource source(inStream, inBuffer);
+        result = convert(source, outBuffer, limitTo128k);
         if (!outBuffer.Flush() && result == ConversionResult::Done)
             result = ConversionResult::WriteFailed;
         outBuffer.ReleaseUnusedSpace();

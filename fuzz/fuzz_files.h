@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cartridge_image.h"
+#include "core/source_sink.h"
 
 namespace banksmith::fuzz {
 
@@ -17,11 +18,12 @@ std::string ScratchPath(const char* name);
 void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
 std::string ReadBytes(const std::string& path);
 
-using StreamConversion = ConversionResult (*)(std::istream&, std::ostream&, bool);
+using SourceSinkConversion = ConversionResult (*)(InputSource&, OutputSink&, bool);
 
-// `convert` as the command line runs it on files: over its descriptor stream
-// buffers, here of the sizes given, the output's at least CPR_CHUNK_SIZE.
-ConversionResult ConvertOnDescriptors(StreamConversion convert, const std::string& input,
+// `convert` as the command line runs it on files: over its descriptor source
+// and sink, here of the buffer sizes given, the output's at least
+// CPR_CHUNK_SIZE.
+ConversionResult ConvertOnDescriptors(SourceSinkConversion convert, const std::string& input,
                                       const std::string& output, bool limitTo128k,
                                       std::size_t inputBuffer, std::size_t outputBuffer);
 

@@ -41,6 +41,7 @@ struct CprChunkFacts {
     std::uint64_t present = 0;   // data bytes the file holds
     std::uint64_t binOffset = 0; // where cpr2bin writes the data: the present bytes before it
     int cbIndex = -1;            // position among the "cb.." chunks; -1 for other ids
+    bool withinLimit = true;     // cpr2bin --limit-128k takes the chunk
     std::uint32_t crc32 = 0;     // of the data present, where a report asks for it
 };
 

@@ -354,11 +354,8 @@ public:
         ++summary_.chunkCount;
         dataChunks_ += chunk.present > 0 ? 1 : 0;
         summary_.binBytes += chunk.present;
-        // The total of declared lengths marks where --limit-128k stops.
-        if (declaredTotal_ < static_cast<std::uint64_t>(CPR_LIMIT_BYTES)) {
+        if (chunk.withinLimit)
             summary_.binBytesLimited += chunk.present;
-            declaredTotal_ += chunk.length;
-        }
     }
 
     void End(const CprEndFacts& end) override
@@ -426,7 +423,6 @@ private:
     ModelGroup models_;
     FindingTally tally_;
     CprSummary summary_;
-    std::uint64_t declaredTotal_ = 0;
     std::int64_t dataChunks_ = 0;
     std::size_t headerBytes_ = 0;
     ImageHasher image_;

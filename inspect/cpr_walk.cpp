@@ -1,8 +1,7 @@
 #include "inspect/cpr_walk.h"
 
-#include <cstring>
-
-#include "core/cpr_stream.h"
+#include "core/cpr_walker.h"
+#include "core/source_sink.h"
 
 namespace banksmith {
 
@@ -30,35 +29,26 @@ CprHeaderFacts HeaderFacts(const char* header, std::size_t bytes, std::int64_t f
 ConversionResult WalkCpr(std::istream& input, CprVisitor& visitor)
 {
     const std::int64_t fileLength = FileLength(input);
-    char block[CPR_BLOCK_SIZE];
-    CprReader reader(input, block);
+    InputSource source(input);
+    CprWalker walker(source, false);
     char header[CPR_HEADER_SIZE];
     std::size_t headerBytes = 0;
-    const ReadStatus headerStatus = reader.ReadFileHeader(header, headerBytes);
+    const ReadStatus headerStatus = walker.ReadFileHeader(header, headerBytes);
     if (headerStatus == ReadStatus::Failed)
         return ConversionResult::ReadFailed;
     visitor.Header(HeaderFacts(header, headerBytes, fileLength));
 
-    // The loop of ConvertCprToBin, run to the end of the file.
     CprEndFacts end;
     std::int64_t index = 0;
     std::uint64_t binOffset = 0;
     int cbChunks = 0;
-    const auto toVisitor = [&visitor](const char* bytes, std::size_t size) {
-        visitor.Data(bytes, size);
-        return true;
-    };
+    char block[CPR_BLOCK_SIZE];
     for (bool ended = headerStatus == ReadStatus::Ended; !ended;) {
         CprRecord record;
-        const ReadStatus recordStatus = reader.ReadRecord(record);
+        const ReadStatus recordStatus = walker.NextRecord(record);
         if (recordStatus == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
-        char header[CPR_CHUNK_HEADER_SIZE];
-        std::memcpy(header, record.id, sizeof record.id);
-        for (int i = 0; i < 4; ++i)
-            header[4 + i] = static_cast<char>(record.length >> (8 * i));
-        visitor.RecordHeader(header, static_cast<std::size_t>(record.headerBytes));
-        // A record header cut short declares no data that the file still holds.
+        visitor.RecordHeader(record.header, static_cast<std::size_t>(record.headerBytes));
         if (recordStatus == ReadStatus::Ended) {
             end = {record.headerBytes, record.offset};
             break;
@@ -67,15 +57,20 @@ ConversionResult WalkCpr(std::istream& input, CprVisitor& visitor)
         CprChunkFacts chunk;
         chunk.index = index++;
         chunk.offset = record.offset;
-        chunk.id.assign(record.id, sizeof record.id);
+        chunk.id.assign(record.header, 4);
         chunk.length = record.length;
         chunk.binOffset = binOffset;
         chunk.cbIndex = IsBlockId(chunk.id) ? cbChunks++ : -1;
-        switch (reader.ReadData(record, toVisitor, chunk.present)) {
-        case CprReader::DataStatus::ReadFailed:
-        case CprReader::DataStatus::SinkFailed: return ConversionResult::ReadFailed;
-        case CprReader::DataStatus::Ended: ended = true; break;
-        case CprReader::DataStatus::Complete: break;
+        chunk.withinLimit = record.withinLimit;
+        while (walker.DataLeft() > 0 && !ended) {
+            std::size_t got = 0;
+            const ReadStatus status = walker.ReadData(block, sizeof block, got);
+            if (status == ReadStatus::Failed)
+                return ConversionResult::ReadFailed;
+            chunk.present += got;
+            if (got > 0)
+                visitor.Data(block, got);
+            ended = status == ReadStatus::Ended;
         }
         binOffset += chunk.present;
         visitor.Chunk(chunk);

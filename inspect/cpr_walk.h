@@ -1,5 +1,6 @@
-// A walk over a CPR file by the reading rules of cpr2bin, which passes what
-// it finds to a visitor as the file streams through one block of memory.
+// A walk over a CPR file by the reading rules of cpr2bin (core/cpr_walker.h),
+// which passes what it finds to a visitor as the file streams through one
+// block of memory.
 #pragma once
 
 #include <cstddef>

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <istream>
 
 namespace banksmith {
 
 ReadStatus ImageReader::Start()
 {
     started_ = true;
-    const ReadStatus status = ReadBytes(in_, header_, sizeof header_, headerBytes_);
+    const ReadStatus status = records_.ReadFileHeader(header_, headerBytes_);
     if (status == ReadStatus::Failed)
         return status;
     if (LooksLikeCpr(header_, headerBytes_)) {
@@ -42,44 +41,31 @@ ReadStatus ImageReader::Read(char* to, std::size_t size, std::size_t& got)
 
 bool ImageReader::ResumeCpr(std::uint64_t fileOffset, std::uint64_t recordLeft)
 {
-    in_.clear();
-    if (!in_.seekg(static_cast<std::streamoff>(fileOffset)))
+    if (!records_.ResumeInRecord(static_cast<std::int64_t>(fileOffset), recordLeft))
         return false;
     started_ = true;
     layout_ = ImageLayout::Cpr;
     headerGiven_ = headerBytes_;
-    recordLeft_ = recordLeft;
-    ended_ = false;
     return true;
 }
 
-// As cpr2bin reads: each record header, then as much of its declared data as
-// the file holds, until the file ends.
 ReadStatus ImageReader::ReadCpr(char* to, std::size_t size, std::size_t& got)
 {
-    while (got < size && !ended_) {
-        if (recordLeft_ == 0) {
+    while (got < size) {
+        if (records_.DataLeft() == 0) {
             CprRecord record;
-            const ReadStatus status = records_.ReadRecord(record);
+            const ReadStatus status = records_.NextRecord(record);
             if (status == ReadStatus::Failed)
                 return status;
-            if (status == ReadStatus::Ended) {
-                ended_ = true;
+            if (status == ReadStatus::Ended)
                 break;
-            }
-            recordLeft_ = record.length;
             continue;
         }
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size - got, recordLeft_));
         std::size_t more = 0;
-        const ReadStatus status = ReadBytes(in_, to + got, want, more);
+        const ReadStatus status = records_.ReadData(to + got, size - got, more);
         got += more;
-        recordLeft_ -= more;
         if (status == ReadStatus::Failed)
             return status;
-        if (status == ReadStatus::Ended)
-            ended_ = true;
     }
     return got == size ? ReadStatus::Full : ReadStatus::Ended;
 }

@@ -1,5 +1,5 @@
 // The image a cartridge file holds, read in pieces on demand: for a CPR what
-// cpr2bin gives of it (every chunk's data in file order, no field checked),
+// cpr2bin gives of it (core/cpr_walker.h),
 // for a BIN its bytes. For tools that read two images side by side.
 #pragma once
 
@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "core/cpr_stream.h"
+#include "core/cpr_walker.h"
+#include "core/source_sink.h"
 #include "inspect/naming/image_hashes.h"
 
 namespace banksmith {
 
 class ImageReader {
 public:
-    explicit ImageReader(std::istream& in) : in_(in), records_(in, unused_) {}
+    explicit ImageReader(std::istream& in) : in_(in), source_(in), records_(source_, false) {}
 
     // Reads up to `size` bytes of the image into `to`; `got` tells how many.
     // Full: all of them; Ended: the image ended; Failed: the input failed.
@@ -34,15 +35,13 @@ private:
     ReadStatus ReadCpr(char* to, std::size_t size, std::size_t& got);
 
     std::istream& in_;
-    char unused_[1] = {}; // the record reader's block: only headers are read through it
-    CprReader records_;
+    InputSource source_;
+    CprWalker records_;
     bool started_ = false;
     ImageLayout layout_ = ImageLayout::Bin;
     char header_[CPR_HEADER_SIZE] = {}; // a BIN's first bytes, given back first
     std::size_t headerBytes_ = 0;
     std::size_t headerGiven_ = 0;
-    std::uint64_t recordLeft_ = 0; // data bytes of the current chunk not yet read
-    bool ended_ = false;
 };
 
 } // namespace banksmith

@@ -18,7 +18,7 @@
 namespace banksmith {
 
 // One chunk's data, as `info` shows it beside the chunk table: Crc32::Of, or
-// Update with each piece that CprReader::ReadData passes.
+// Update with each piece that CprWalker::ReadData reads.
 class Crc32 {
 public:
     void Update(const void* data, std::size_t size) { value_ = Extend(value_, data, size); }

@@ -1,6 +1,6 @@
 // Models of the readers that load CPR files: for each family of real readers,
 // what it ends up with after loading a file, given the file's records as the
-// core's CprReader finds them. The models hold no bytes: a bank is told by
+// core's CprWalker finds them. The models hold no bytes: a bank is told by
 // where its bytes come from, so any file is judged in flat memory.
 #pragma once
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "core/cpr_walker.h"
+#include "core/source_sink.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;
@@ -68,8 +71,43 @@ std::vector<ReaderCase> ReaderCases()
          Pattern(140000)},
         // A declared length counts toward the limit as it stands, even when cut short.
         {"LimitCountsTheDeclaredLength", kHeader + Chunk("cb00", 200000, a), true, a},
+        // Runs of whole blocks, where they are read in one piece, end at any other record.
+        {"BlocksAroundAnotherRecord",
+         kHeader + Chunks(20, 16384) + Chunk("fmt ", a) + Chunks(20, 16384), false,
+         Pattern(327680) + a + Pattern(327680)},
+        {"LimitAfterASmallChunkKeepsEightBlocks", kHeader + Chunk("cb00", a) + Chunks(20, 16384),
+         true, a + Pattern(131072)},
+        {"BlocksCutShort", (kHeader + Chunks(20, 16384)).substr(0, 12 + 16392 * 17 + 5), false,
+         Pattern(16384 * 17)},
+        {"BlocksEndInARecordHeader", (kHeader + Chunks(20, 16384)).substr(0, 12 + 16392 * 5 + 3),
+         false, Pattern(16384 * 5)},
     };
 }
+
+// A source that says it reads scattered and a sink that lends a large room:
+// the conversion then reads runs of whole blocks in one piece.
+class ScatteringSource : public InputSource {
+public:
+    using InputSource::InputSource;
+    bool ReadsScattered() const override { return true; }
+};
+
+class LendingSink : public OutputSink {
+public:
+    char* Lend(std::size_t size) override { return size <= room_.size() ? room_.data() : nullptr; }
+    std::size_t MostLent() const override { return room_.size(); }
+    bool Keep(std::size_t size) override
+    {
+        kept_.append(room_.data(), size);
+        return true;
+    }
+    bool Flush() override { return true; }
+    const std::string& Kept() const { return kept_; }
+
+private:
+    std::vector<char> room_ = std::vector<char>(MAX_BLOCK_RUN * CPR_BLOCK_SIZE);
+    std::string kept_;
+};
 
 void PrintTo(const ReaderCase& c, std::ostream* os)
 {
@@ -88,6 +126,13 @@ TEST_P(CprToBinReader, WritesTheChunkDataInFileOrder)
     const std::string out = ReadFile(dir.Path("out.bin"));
     EXPECT_EQ(out.size(), c.expected.size());
     EXPECT_TRUE(out == c.expected);
+
+    std::istringstream in(c.file);
+    ScatteringSource source(in);
+    LendingSink sink;
+    ASSERT_EQ(ConvertCprToBin(source, sink, c.limit), ConversionResult::Done);
+    EXPECT_EQ(sink.Kept().size(), c.expected.size());
+    EXPECT_TRUE(sink.Kept() == c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CprToBinReader, ::testing::ValuesIn(ReaderCases()),

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/cartridge_image.h"
+#include "core/source_sink.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;
@@ -195,17 +197,46 @@ TEST(CprChunkCount, CountsBlocksWithSixtyFourBits)
     };
     for (const auto& [length, chunks] : cases)
         EXPECT_EQ(CprChunkCount(length), chunks) << length;
-    EXPECT_EQ(4 + CPR_CHUNK_SIZE * CPR_MAX_CHUNKS, 0xFFFFFFFFLL - 1019);
 }
 
+// The RIFF size of the most chunks fits 32 bits, and one chunk more would not.
+static_assert(4 + CPR_CHUNK_SIZE * CPR_MAX_CHUNKS == 0xFFFFFFFFLL - 1019);
+static_assert(4 + CPR_CHUNK_SIZE * (CPR_MAX_CHUNKS + 1) > 0xFFFFFFFFLL);
+
 #ifndef _WIN32
+// Counts what is kept and keeps none of it, lending as much room as a file's
+// buffer does.
+class CountingSink : public OutputSink {
+public:
+    char* Lend(std::size_t size) override { return size <= room_.size() ? room_.data() : nullptr; }
+    std::size_t MostLent() const override { return room_.size(); }
+    bool Keep(std::size_t size) override
+    {
+        count_ += size;
+        return true;
+    }
+    bool Flush() override { return true; }
+    std::uint64_t Count() const { return count_; }
+
+private:
+    std::vector<char> room_ = std::vector<char>(256 * 1024);
+    std::uint64_t count_ = 0;
+};
+
 // Past 2 GiB the length no longer fits a 32-bit count; the conversion must
-// still take the whole input and not refuse it.
+// still take the whole input and write the whole CPR. (Only where the file
+// can be sparse.)
 TEST(BinToCpr, ConvertsAnImageBeyondTwoGigabytes)
 {
     TempDir dir;
-    MakeSparseFile(dir.Path("big.bin"), (1ULL << 31) + 1);
-    EXPECT_EQ(ConvertBinToCpr(dir.Path("big.bin"), "/dev/null", false), ConversionResult::Done);
+    const std::uint64_t size = (1ULL << 31) + 1;
+    MakeSparseFile(dir.Path("big.bin"), size);
+    std::ifstream in(dir.Path("big.bin"), std::ios::binary);
+    InputSource source(in);
+    CountingSink sink;
+    ASSERT_EQ(ConvertBinToCpr(source, sink, false), ConversionResult::Done);
+    const std::uint64_t blocks = (size + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
+    EXPECT_EQ(sink.Count(), CPR_HEADER_SIZE + blocks * CPR_CHUNK_SIZE);
 }
 #endif
 
