@@ -16,14 +16,6 @@ using namespace banksmith;
 
 namespace {
 
-class Collect : public CprReport {
-public:
-    void Header(const CprHeaderFacts&) override {}
-    void Chunk(const CprChunkFacts&) override {}
-    void Summary(const CprSummary& summary) override { summary_ = summary; }
-    CprSummary summary_;
-};
-
 // A bank's bytes; false where a byte is unknown. Pieces must lie in the file.
 bool Materialise(const std::optional<BankContents>& bank, ByteValue fill, const std::string& file,
                  std::string& bytes)
@@ -91,11 +83,11 @@ void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const Re
 void CheckInfo(const std::string& file)
 {
     std::istringstream in(file);
-    Collect report;
+    SummaryReport report;
     bool hasWarnings = false;
     if (InspectCpr(in, report, hasWarnings) != ConversionResult::Done)
         fuzz::Fail("info did not read bytes in memory");
-    const CprSummary& summary = report.summary_;
+    const CprSummary& summary = report.Kept();
 
     std::istringstream again(file);
     ModelGroup all(MakeReaderModels(summary.family.format == CartridgeFormat::Extended));
@@ -186,20 +178,20 @@ void CheckFix(const std::string& file)
         fuzz::Fail("the fixed file does not hold the kept banks");
 
     std::istringstream fixedAgain(out.str());
-    Collect report;
+    SummaryReport report;
     bool hasWarnings = true;
     InspectCpr(fixedAgain, report, hasWarnings);
-    if (report.summary_.family.format != format)
+    if (report.Kept().family.format != format)
         fuzz::Fail("the fixed file is not of the format written");
     if (hasWarnings && format == CartridgeFormat::Standard)
         fuzz::Fail("the fixed file has warnings");
     // Padding and mirrors are what the banks hold, which fix keeps as it is;
     // the families' own notes say what they are.
-    for (const CprWarningFacts& note : report.summary_.notes)
+    for (const CprWarningFacts& note : report.Kept().notes)
         if (note.kind != CprWarning::Padding && note.kind != CprWarning::Mirror &&
             note.kind != CprWarning::CxmePages)
             fuzz::Fail("the fixed file has notes on its layout");
-    for (const ReaderVerdict& verdict : report.summary_.verdicts)
+    for (const ReaderVerdict& verdict : report.Kept().verdicts)
         if (!TakesAlike(verdict, format))
             fuzz::Fail("a reader that takes the fixed file's format loads it otherwise");
 }

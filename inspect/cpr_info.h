@@ -50,6 +50,19 @@ public:
     virtual void Summary(const CprSummary& summary) = 0;
 };
 
+// A report that keeps the summary alone, for a caller that wants the verdicts
+// and the findings rather than a printout.
+class SummaryReport : public CprReport {
+public:
+    void Header(const CprHeaderFacts&) override {}
+    void Chunk(const CprChunkFacts&) override {}
+    void Summary(const CprSummary& summary) override { summary_ = summary; }
+    const CprSummary& Kept() const { return summary_; }
+
+private:
+    CprSummary summary_;
+};
+
 // Short name of a warning for scripts, such as "id-order".
 const char* CprWarningKey(CprWarning kind);
 

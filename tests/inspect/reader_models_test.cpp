@@ -375,14 +375,6 @@ std::vector<ModelCase> Cases()
     };
 }
 
-class Collect : public CprReport {
-public:
-    void Header(const CprHeaderFacts&) override {}
-    void Chunk(const CprChunkFacts&) override {}
-    void Summary(const CprSummary& summary) override { summary_ = summary; }
-    CprSummary summary_;
-};
-
 std::string VerdictText(const ReaderVerdict& verdict)
 {
     std::string text = VerdictKey(verdict.result);
@@ -410,10 +402,10 @@ TEST_P(ReaderModels, LoadAsTheReadersDo)
 {
     const ModelCase& c = GetParam();
     std::istringstream in(c.file);
-    Collect report;
+    SummaryReport report;
     bool hasWarnings = false;
     ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
-    const CprSummary& summary = report.summary_;
+    const CprSummary& summary = report.Kept();
 
     std::vector<std::string> verdicts;
     std::vector<std::string> readers;
@@ -506,10 +498,10 @@ TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.file);
-        Collect report;
+        SummaryReport report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
-        const CprSummary& summary = report.summary_;
+        const CprSummary& summary = report.Kept();
         EXPECT_EQ(summary.family.format, CartridgeFormat::Extended);
         std::map<std::string, std::string> verdicts;
         for (const ReaderVerdict& verdict : summary.verdicts)
@@ -564,12 +556,12 @@ TEST(CartridgeFamilies, FamilyAndPages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.file);
-        Collect report;
+        SummaryReport report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
-        EXPECT_EQ(report.summary_.family.format, c.format);
-        EXPECT_EQ(report.summary_.family.pages, c.pages);
-        EXPECT_EQ(report.summary_.family.pagesPerSlot, c.pagesPerSlot);
+        EXPECT_EQ(report.Kept().family.format, c.format);
+        EXPECT_EQ(report.Kept().family.pages, c.pages);
+        EXPECT_EQ(report.Kept().family.pagesPerSlot, c.pagesPerSlot);
     }
 }
 
@@ -579,13 +571,13 @@ TEST(ReaderReasons, ArnoldNamesItsOverRead)
 {
     for (const std::string& file : {CprFile(""), CprFile("").substr(0, 10)}) {
         std::istringstream in(file);
-        Collect report;
+        SummaryReport report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
         const auto arnold =
-            std::find_if(report.summary_.verdicts.begin(), report.summary_.verdicts.end(),
+            std::find_if(report.Kept().verdicts.begin(), report.Kept().verdicts.end(),
                          [](const ReaderVerdict& v) { return v.reader == "arnold"; });
-        ASSERT_NE(arnold, report.summary_.verdicts.end());
+        ASSERT_NE(arnold, report.Kept().verdicts.end());
         EXPECT_EQ(arnold->result, VerdictResult::Refuses);
         EXPECT_NE(arnold->text.find("past the end of its copy of the file"), std::string::npos)
             << arnold->text;
@@ -655,11 +647,11 @@ TEST(BankNotes, PaddingAndMirrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.file);
-        Collect report;
+        SummaryReport report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
         std::vector<std::string> notes;
-        for (const CprWarningFacts& note : report.summary_.notes) {
+        for (const CprWarningFacts& note : report.Kept().notes) {
             if (note.kind == CprWarning::Padding || note.kind == CprWarning::Mirror)
                 notes.push_back(note.message);
         }
@@ -718,15 +710,15 @@ void ExpectCleanFix(const std::string& file, FixReading reading)
     EXPECT_TRUE(ChunkData(fixed) == BanksOf(plan.kept, file));
 
     std::istringstream fixedIn(fixed);
-    Collect report;
+    SummaryReport report;
     bool hasWarnings = true;
     ASSERT_EQ(InspectCpr(fixedIn, report, hasWarnings), ConversionResult::Done);
     EXPECT_FALSE(hasWarnings);
     // Padding and mirrors are what the banks hold, which fix keeps as it is.
-    for (const CprWarningFacts& note : report.summary_.notes)
+    for (const CprWarningFacts& note : report.Kept().notes)
         EXPECT_TRUE(note.kind == CprWarning::Padding || note.kind == CprWarning::Mirror)
             << note.message;
-    for (const ReaderVerdict& verdict : report.summary_.verdicts)
+    for (const ReaderVerdict& verdict : report.Kept().verdicts)
         EXPECT_EQ(verdict.result, VerdictResult::Same) << verdict.reader << ": " << verdict.text;
 }
 
@@ -734,19 +726,19 @@ void ExpectCleanFix(const std::string& file, FixReading reading)
 TEST_P(ReaderModels, VerdictsAloneAreThoseOfTheWholeReport)
 {
     const ModelCase& c = GetParam();
-    Collect full, alone;
+    SummaryReport full, alone;
     bool fullWarns = false, aloneWarns = true;
     std::istringstream in(c.file), again(c.file);
     ASSERT_EQ(InspectCpr(in, full, fullWarns), ConversionResult::Done);
     ASSERT_EQ(InspectCpr(again, alone, aloneWarns, InspectDepth::Verdicts), ConversionResult::Done);
     EXPECT_EQ(aloneWarns, fullWarns);
-    ASSERT_EQ(alone.summary_.verdicts.size(), full.summary_.verdicts.size());
-    for (std::size_t i = 0; i < full.summary_.verdicts.size(); ++i)
-        EXPECT_EQ(alone.summary_.verdicts[i].text, full.summary_.verdicts[i].text);
-    ASSERT_EQ(alone.summary_.warnings.size(), full.summary_.warnings.size());
-    for (std::size_t i = 0; i < full.summary_.warnings.size(); ++i)
-        EXPECT_EQ(alone.summary_.warnings[i].message, full.summary_.warnings[i].message);
-    EXPECT_TRUE(alone.summary_.image.sha1.empty()); // nothing hashed
+    ASSERT_EQ(alone.Kept().verdicts.size(), full.Kept().verdicts.size());
+    for (std::size_t i = 0; i < full.Kept().verdicts.size(); ++i)
+        EXPECT_EQ(alone.Kept().verdicts[i].text, full.Kept().verdicts[i].text);
+    ASSERT_EQ(alone.Kept().warnings.size(), full.Kept().warnings.size());
+    for (std::size_t i = 0; i < full.Kept().warnings.size(); ++i)
+        EXPECT_EQ(alone.Kept().warnings[i].message, full.Kept().warnings[i].message);
+    EXPECT_TRUE(alone.Kept().image.sha1.empty()); // nothing hashed
 }
 
 TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
