@@ -138,10 +138,12 @@ document.addEventListener("drop", (event) => {
   startBatch([...event.dataTransfer.files], null, limitBox.checked);
 });
 
-// The box redoes the latest files' conversions as it now stands.
+// The box redoes the latest files' conversions as it now stands, without
+// downloading them: nobody asked for a file, and a browser that asks where to
+// save would open its dialog for a ticked box. Each line's link downloads.
 limitBox.addEventListener("change", () => {
   for (const item of latestBatch) {
-    if (item.hasOutput) item.run({ limit128k: limitBox.checked });
+    if (item.hasOutput) item.run({ limit128k: limitBox.checked }, { atOnce: false });
   }
 });
 
@@ -164,9 +166,11 @@ class Item {
     this.node = element("li", { className: "result" });
   }
 
-  // Converts the file with these changes to its job.
-  run(changes = {}) {
+  // Converts the file with these changes to its job; the output downloads
+  // at once unless `atOnce` is false.
+  run(changes = {}, { atOnce = true } = {}) {
     Object.assign(this.job, changes);
+    this.atOnce = atOnce;
     this.hasOutput = false;
     this.clear();
     const { file } = this;
@@ -240,12 +244,13 @@ class Item {
     this.node.append(element("p", { className: "headline" }, element("span", { className: "label" }, label), " ", text), ...more);
   }
 
-  // A link that downloads `blob` as `name`; clicked once at once.
-  download(blob, name, text) {
+  // A link that downloads `blob` as `name`; clicked once at once if `atOnce`.
+  download(blob, name, text, atOnce = true) {
     const url = URL.createObjectURL(blob);
     this.urls.push(url);
     const link = element("a", { href: url, download: name, className: "download" }, text);
     link.addEventListener("click", (event) => event.stopPropagation());
+    if (!atOnce) return link;
     const once = element("a", { href: url, download: name, hidden: true });
     document.body.append(once);
     once.click();
@@ -284,11 +289,15 @@ class Item {
       ? `${file.name} ${result.isCpr ? "begins as a CPR does" : "does not begin as a CPR does"}, so it went ${direction.name}: `
       : "";
     if (result.outcome !== "Done") {
-      const link = result.output.size > 0 ? this.download(result.output, outputName, `Download what was written of ${outputName}`) : null;
+      const link = result.output.size > 0
+        ? this.download(result.output, outputName, `Download what was written of ${outputName}`, this.atOnce)
+        : null;
       return this.show("error", "Failed:", `${guessed}${result.message} (${result.outcome}).`, this.actions(link));
     }
     this.hasOutput = true;
-    const link = this.download(result.output, outputName, `Download ${outputName} again`);
+    // Not yet downloaded, the link says which output it gives.
+    const linkText = this.atOnce ? `Download ${outputName} again` : `Download ${outputName}${limited}`;
+    const link = this.download(result.output, outputName, linkText, this.atOnce);
     const conversion = `${guessed}${file.name} → ${outputName}, ${decimal(result.output.size)} bytes${limited}.`;
     const report = result.report;
     const cprName = direction === directions.cpr2bin ? file.name : outputName;

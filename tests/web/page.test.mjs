@@ -170,17 +170,42 @@ describe("conversions as the CLI does them", () => {
     assert.ok((await report.textContent()).includes(hex(cliConvert("cpr2bin", bytes, false))), "the CRC-32 of the download");
   });
 
-  test("the box counts as it stands at the click, and changing it redoes the conversion", async () => {
+  test("the box counts as it stands at the click", async () => {
     await setLimit(false);
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#cpr-to-bin")]);
     await setLimit(true);
     const [first] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file("game.cpr", tenChunksOf16385))]);
     assert.deepEqual(await downloadedBytes(first), cliConvert("cpr2bin", tenChunksOf16385, false));
     await settled();
-    const [redone] = await Promise.all([page.waitForEvent("download"), setLimit(false)]);
-    assert.deepEqual(await downloadedBytes(redone), cliConvert("cpr2bin", tenChunksOf16385, false));
-    const [limited] = await Promise.all([page.waitForEvent("download"), setLimit(true)]);
-    assert.deepEqual(await downloadedBytes(limited), cliConvert("cpr2bin", tenChunksOf16385, true));
+    assert.equal(downloads.length, 1);
+  });
+
+  // A browser that asks where to save would open its dialog for a ticked box.
+  test("changing the box updates the line and its link, and downloads nothing until the link is clicked", async () => {
+    const whole = cliConvert("cpr2bin", tenChunksOf16385, false);
+    const limited = cliConvert("cpr2bin", tenChunksOf16385, true);
+    assert.ok(limited.length < whole.length, "the limit changes the output");
+    await setLimit(false);
+    const first = await convertThroughChooser(page, "#cpr-to-bin", file("game.cpr", tenChunksOf16385));
+    assert.deepEqual(await downloadedBytes(first), whole);
+    await settled();
+    const line = results().first();
+    let clicks = 0;
+    for (const [limit128k, bytes, linkText] of [
+      [true, limited, "Download game.bin (limited to 128k)"],
+      [false, whole, "Download game.bin"],
+    ]) {
+      await setLimit(limit128k);
+      await settled();
+      await page.waitForTimeout(2000); // a download started by the change would have come by now
+      assert.equal(downloads.length, 1 + clicks, "no download without a click");
+      const size = bytes.length.toLocaleString("en-US");
+      assert.ok((await line.locator(".headline").textContent()).includes(`→ game.bin, ${size} bytes`));
+      const clicked = await downloadFrom(line.getByRole("link", { name: linkText, exact: true }));
+      clicks += 1;
+      assert.equal(clicked.suggestedFilename(), "game.bin");
+      assert.deepEqual(await downloadedBytes(clicked), bytes);
+    }
     assert.equal(await results().count(), 1);
   });
 });
