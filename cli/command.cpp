@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include "cli/descriptors.h"
 
 namespace banksmith::cli {
@@ -32,6 +34,68 @@ void AddFormatOption(CLI::App& app, std::string& format)
                    "extended: \"CXME\" with pages 0 to 255 in slots of 32")
         ->check(CLI::IsMember({"standard", "legacy", "extended"}))
         ->option_text("FORMAT (default standard)");
+}
+
+namespace {
+
+// Reads until `block` is full or the file ends: how many bytes, -1 on an error.
+long ReadFull(int fd, std::string& block)
+{
+    std::size_t got = 0;
+    while (got < block.size()) {
+        const long more = ReadDescriptor(fd, &block[got], block.size() - got);
+        if (more < 0)
+            return -1;
+        if (more == 0)
+            break;
+        got += static_cast<std::size_t>(more);
+    }
+    return static_cast<long>(got);
+}
+
+} // namespace
+
+bool SameContents(const std::string& first, const std::string& second)
+{
+    const int fds[2] = {OpenForReading(first), OpenForReading(second)};
+    std::string blocks[2] = {std::string(65536, '\0'), std::string(65536, '\0')};
+    bool same = fds[0] >= 0 && fds[1] >= 0;
+    while (same) {
+        const long got = ReadFull(fds[0], blocks[0]);
+        same = got >= 0 && ReadFull(fds[1], blocks[1]) == got && blocks[0] == blocks[1];
+        if (got <= 0)
+            break;
+    }
+    for (int fd : fds)
+        if (fd >= 0)
+            CloseDescriptor(fd);
+    return same;
+}
+
+void AddInPlaceOption(CLI::App& app, bool& inPlace)
+{
+    app.add_flag("--in-place", inPlace,
+                 "replace each FILE by its result, whole or not at all; a file that needs no "
+                 "change is not written");
+}
+
+int RunFiles(const Command& command, bool inPlace, const std::vector<std::string>& files,
+             const std::function<int(const std::string&, const std::string&)>& runOne)
+{
+    if (!inPlace) {
+        if (files.size() != 2)
+            return UsageFailure(command, "give INPUT and OUTPUT, or --in-place and one or more "
+                                         "files");
+        return runOne(files[0], files[1]);
+    }
+    if (files.empty())
+        return UsageFailure(command, "give one or more files with --in-place");
+    if (std::find(files.begin(), files.end(), kStandardStream) != files.end())
+        return UsageFailure(command, "'-' cannot be changed in place");
+    int status = kSuccess;
+    for (const std::string& file : files)
+        status = std::max(status, runOne(file, file));
+    return status;
 }
 
 CartridgeFormat FormatNamed(const std::string& format)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/descriptors.h"
 #include "cli/exit_status.h"
@@ -50,24 +51,41 @@ int UsageFailure(const Command& command, const std::string& message);
 void AddFormatOption(CLI::App& app, std::string& format);
 CartridgeFormat FormatNamed(const std::string& format);
 
-// Opens `output`, writes through `write` and closes it: Done, or the first
-// failure.
-template <typename Write> ConversionResult WriteOutput(NamedOutput& output, Write write)
+// Opens `output`, writes through `write`, closes it and, written whole,
+// commits it: Done, or the first failure.
+template <typename Write>
+ConversionResult WriteOutput(NamedOutput& output, Write write,
+                             OutputMode mode = OutputMode::Replace)
 {
-    ConversionResult result = output.Open();
+    ConversionResult result = output.Open(mode);
     if (result != ConversionResult::Done)
         return result;
     result = write(output.Stream());
     const ConversionResult closed = output.Close();
-    return result == ConversionResult::Done ? closed : result;
+    if (result != ConversionResult::Done)
+        return result;
+    return closed == ConversionResult::Done ? output.Commit() : closed;
 }
 
+// --in-place, of fix and trim.
+void AddInPlaceOption(CLI::App& app, bool& inPlace);
+
+// fix and trim: `runOne(input, output)` on INPUT OUTPUT, or in place on each
+// of the files, each reported as it goes; the highest status of them.
+int RunFiles(const Command& command, bool inPlace, const std::vector<std::string>& files,
+             const std::function<int(const std::string&, const std::string&)>& runOne);
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameContents(const std::string& first, const std::string& second);
+
 // fix and trim: the input is read through and a plan made before the output
-// is opened, so that a refusal writes nothing. The plan's lines go to stderr
-// once the output is written.
+// is opened, so that a refusal writes nothing; the output is whole or left as
+// it was. In place, the input is also the output, and a result the same as it
+// leaves it untouched. The plan's lines go to stderr once the output is
+// written, each after `linePrefix`.
 template <typename MakePlan, typename Write, typename Lines>
-int RunPlannedWrite(const std::string& inputName, const std::string& outputName, const char* verb,
-                    MakePlan makePlan, Write write, Lines lines)
+int RunPlannedWrite(const std::string& inputName, const std::string& outputName, bool inPlace,
+                    const char* verb, MakePlan makePlan, Write write, Lines lines)
 {
     NamedInput input(inputName);
     NamedOutput output(outputName);
@@ -77,7 +95,10 @@ int RunPlannedWrite(const std::string& inputName, const std::string& outputName,
     if (const ConversionResult opened = input.Open(InputAccess::Seekable);
         opened != ConversionResult::Done)
         return failed(opened);
-    if (NamesSameFile(inputName, outputName))
+    if (inPlace && !ReplaceableByRename(inputName))
+        return Fail(kOutputOpenFailed, "cannot " + std::string(verb) + " " + Quoted(inputName) +
+                                           " in place: not a regular file; nothing was written");
+    if (!inPlace && NamesSameFile(inputName, outputName))
         return failed(ConversionResult::SameFile);
 
     const auto plan = makePlan(input.Stream());
@@ -87,12 +108,24 @@ int RunPlannedWrite(const std::string& inputName, const std::string& outputName,
         return Fail(kLayoutRefused, std::string("cannot ") + verb + " " + input.Described().what +
                                         ": " + plan.refusal);
 
-    const ConversionResult result =
-        WriteOutput(output, [&](std::ostream& out) { return write(input.Stream(), plan, out); });
+    ConversionResult result = output.Open(OutputMode::WholeFile);
+    if (result == ConversionResult::Done) {
+        result = write(input.Stream(), plan, output.Stream());
+        const ConversionResult closed = output.Close();
+        if (result == ConversionResult::Done)
+            result = closed;
+    }
+    // A file open for reading cannot be replaced on Windows.
+    input.Close();
+    const bool unchanged = inPlace && result == ConversionResult::Done &&
+                           SameContents(output.TemporaryName(), inputName);
+    if (result == ConversionResult::Done && !unchanged)
+        result = output.Commit();
     if (result != ConversionResult::Done)
         return failed(result);
+    const std::string prefix = inPlace ? Quoted(inputName) + ": " : "";
     for (const std::string& line : lines(plan))
-        WriteErrorLine(line);
+        WriteErrorLine(prefix + line);
     return kSuccess;
 }
 

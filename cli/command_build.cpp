@@ -105,8 +105,9 @@ int RunBuild(const BuildOptions& options)
     if (plan.outcome != ConversionResult::Done)
         return ReportConversion(plan.outcome, inputs.Described(plan.failedInput),
                                 output.Described());
-    const ConversionResult written =
-        WriteOutput(output, [&plan](std::ostream& out) { return WriteBuild(plan, out); });
+    const ConversionResult written = WriteOutput(
+        output, [&plan](std::ostream& out) { return WriteBuild(plan, out); },
+        OutputMode::WholeFile);
     return ReportConversion(written, Endpoint{}, output.Described());
 }
 

@@ -2,10 +2,12 @@
 // only with --force.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/command.h"
 #include "inspect/bank_extract.h"
@@ -28,7 +30,9 @@ std::string BankPath(const ExtractOptions& options, const ExtractPlan& plan, std
     return (PathOfName(options.folder) / PathOfName(plan.FileName(index))).u8string();
 }
 
-// The bank files, opened in the folder by the plan's names.
+// The bank files, written in the folder under temporary names and given the
+// plan's names only once all are written, so that a failure leaves no bank
+// file changed.
 class BankFileOutputs : public BankOutputs {
 public:
     BankFileOutputs(const ExtractOptions& options, const ExtractPlan& plan)
@@ -38,25 +42,44 @@ public:
 
     ConversionResult Open(std::int64_t index, std::ostream*& stream) override
     {
-        bank_ = std::make_unique<NamedOutput>(BankPath(options_, plan_, index));
-        stream = &bank_->Stream();
-        return bank_->Open(options_.force ? OutputMode::Replace : OutputMode::CreateNew);
+        banks_.push_back(std::make_unique<NamedOutput>(BankPath(options_, plan_, index)));
+        stream = &banks_.back()->Stream();
+        return banks_.back()->Open(OutputMode::WholeFile);
     }
 
-    ConversionResult Close() override { return bank_->Close(); }
+    ConversionResult Close() override { return banks_.back()->Close(); }
 
-    Endpoint Described() const { return bank_ ? bank_->Described() : Endpoint{}; }
+    // Gives every bank file its name: Done, or the failure of the first that
+    // could not be renamed.
+    ConversionResult Commit()
+    {
+        for (failed_ = 0; failed_ < banks_.size(); ++failed_)
+            if (const ConversionResult result = banks_[failed_]->Commit();
+                result != ConversionResult::Done)
+                return result;
+        return ConversionResult::Done;
+    }
+
+    // The bank file that failed: the one opened last, or the one Commit
+    // could not rename.
+    Endpoint Described() const
+    {
+        if (banks_.empty())
+            return Endpoint{};
+        return banks_[failed_ < banks_.size() ? failed_ : banks_.size() - 1]->Described();
+    }
 
 private:
     const ExtractOptions& options_;
     const ExtractPlan& plan_;
-    std::unique_ptr<NamedOutput> bank_; // the bank file opened last
+    std::vector<std::unique_ptr<NamedOutput>> banks_;
+    std::size_t failed_ = SIZE_MAX;
 };
 
 // Refuses a bank file that is the input, and, unless forced, one that
-// exists; then makes the folder if missing.
+// exists; then makes the folder if missing, and says so in `madeFolder`.
 int PrepareBankFiles(const ExtractOptions& options, const ExtractPlan& plan,
-                     const NamedInput& input)
+                     const NamedInput& input, bool& madeFolder)
 {
     for (std::int64_t index = 0; index < plan.banks; ++index) {
         const std::string name = BankPath(options, plan, index);
@@ -71,7 +94,7 @@ int PrepareBankFiles(const ExtractOptions& options, const ExtractPlan& plan,
                                                "bank files)");
     }
     std::error_code error;
-    std::filesystem::create_directories(PathOfName(options.folder), error);
+    madeFolder = std::filesystem::create_directories(PathOfName(options.folder), error);
     if (error)
         return Fail(
             kOutputOpenFailed,
@@ -92,11 +115,23 @@ int RunExtract(const ExtractOptions& options)
     if (!plan.refusal.empty())
         return Fail(kLayoutRefused,
                     "cannot extract " + input.Described().what + ": " + plan.refusal);
-    if (const int status = PrepareBankFiles(options, plan, input); status != kSuccess)
+    bool madeFolder = false;
+    if (const int status = PrepareBankFiles(options, plan, input, madeFolder); status != kSuccess)
         return status;
-    BankFileOutputs banks(options, plan);
-    const ConversionResult result = WriteExtract(input.Stream(), plan, banks);
-    return ReportConversion(result, input.Described(), banks.Described());
+    int status = kSuccess;
+    {
+        BankFileOutputs banks(options, plan);
+        ConversionResult result = WriteExtract(input.Stream(), plan, banks);
+        if (result == ConversionResult::Done)
+            result = banks.Commit();
+        status = ReportConversion(result, input.Described(), banks.Described());
+    } // the temporary files that are left go here
+    // A folder made for a failed run goes too, if it is empty.
+    if (status != kSuccess && madeFolder) {
+        std::error_code error;
+        std::filesystem::remove(PathOfName(options.folder), error);
+    }
+    return status;
 }
 
 Runner DeclareExtract(CLI::App& app)

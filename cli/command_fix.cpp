@@ -16,18 +16,18 @@ struct FixOptions {
     bool byId = false;
     bool byOrder = false;
     std::string format = "standard";
-    std::string input;
-    std::string output;
+    bool inPlace = false;
+    std::vector<std::string> files; // INPUT OUTPUT, or with --in-place the files
 };
 
-int RunFix(const FixOptions& options)
+int RunFixOne(const FixOptions& options, const std::string& input, const std::string& output)
 {
     const FixReading reading = options.byId      ? FixReading::ById
                                : options.byOrder ? FixReading::ByOrder
                                                  : FixReading::Unchosen;
     const CartridgeFormat format = FormatNamed(options.format);
     return RunPlannedWrite(
-        options.input, options.output, "fix",
+        input, output, options.inPlace, "fix",
         [reading, format](std::istream& input) { return PlanFix(input, reading, format); },
         WriteFix,
         [](const FixPlan& plan) {
@@ -36,6 +36,14 @@ int RunFix(const FixOptions& options)
                 lines.push_back("and " + std::to_string(plan.changesNotListed) + " more changes");
             return lines;
         });
+}
+
+int RunFix(const FixOptions& options)
+{
+    return RunFiles(kFix, options.inPlace, options.files,
+                    [&options](const std::string& input, const std::string& output) {
+                        return RunFixOne(options, input, output);
+                    });
 }
 
 Runner DeclareFix(CLI::App& app)
@@ -48,20 +56,21 @@ Runner DeclareFix(CLI::App& app)
                  "where ids and file order disagree, put chunks in banks in file order")
         ->excludes(byId);
     AddFormatOption(app, options->format);
-    app.add_option("INPUT", options->input, "CPR image to read, or '-'; it is not changed")
-        ->type_name("PATH")
-        ->required();
-    app.add_option("OUTPUT", options->output,
-                   "CPR image to write, or '-'; an existing file is replaced")
-        ->type_name("PATH")
-        ->required();
+    AddInPlaceOption(app, options->inPlace);
+    app.add_option("FILES", options->files,
+                   "INPUT OUTPUT: the CPR image to read, or '-', which is not changed, and the "
+                   "one to write, or '-', which is replaced if it exists. With --in-place: the "
+                   "CPR images to fix")
+        ->option_text("INPUT OUTPUT, or with --in-place: FILE ...");
     return [options] { return RunFix(*options); };
 }
 
 } // namespace
 
 const Command kFix = {
-    "fix", "banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT",
+    "fix",
+    "banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT\n"
+    "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] FILE ...",
     "Write the canonical CPR of the cartridge a CPR image holds, which every modelled reader "
     "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else. Prints what it "
     "changed on standard error",

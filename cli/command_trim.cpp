@@ -15,14 +15,14 @@ namespace {
 
 struct TrimOptions {
     std::int64_t keepBanks = kTrimDecides;
-    std::string input;
-    std::string output;
+    bool inPlace = false;
+    std::vector<std::string> files; // INPUT OUTPUT, or with --in-place the files
 };
 
-int RunTrim(const TrimOptions& options)
+int RunTrimOne(const TrimOptions& options, const std::string& input, const std::string& output)
 {
     return RunPlannedWrite(
-        options.input, options.output, "trim",
+        input, output, options.inPlace, "trim",
         [&options](std::istream& input) { return PlanTrim(input, options.keepBanks); }, WriteTrim,
         [](const TrimPlan& plan) {
             return std::vector<std::string>{
@@ -33,25 +33,35 @@ int RunTrim(const TrimOptions& options)
         });
 }
 
+int RunTrim(const TrimOptions& options)
+{
+    return RunFiles(kTrim, options.inPlace, options.files,
+                    [&options](const std::string& input, const std::string& output) {
+                        return RunTrimOne(options, input, output);
+                    });
+}
+
 Runner DeclareTrim(CLI::App& app)
 {
     auto options = std::make_shared<TrimOptions>();
     app.add_option("--banks", options->keepBanks, "keep the first N banks, whatever the rest hold")
         ->type_name("N")
         ->check(CLI::Range(std::int64_t{0}, std::int64_t{1} << 40));
-    app.add_option("INPUT", options->input, "BIN or CPR file to read, or '-'; it is not changed")
-        ->type_name("PATH")
-        ->required();
-    app.add_option("OUTPUT", options->output, "file to write, or '-'; an existing file is replaced")
-        ->type_name("PATH")
-        ->required();
+    AddInPlaceOption(app, options->inPlace);
+    app.add_option("FILES", options->files,
+                   "INPUT OUTPUT: the BIN or CPR file to read, or '-', which is not changed, and "
+                   "the file to write, or '-', which is replaced if it exists. With --in-place: "
+                   "the files to trim")
+        ->option_text("INPUT OUTPUT, or with --in-place: FILE ...");
     return [options] { return RunTrim(*options); };
 }
 
 } // namespace
 
 const Command kTrim = {
-    "trim", "banksmith-cli trim [--banks N] INPUT OUTPUT",
+    "trim",
+    "banksmith-cli trim [--banks N] INPUT OUTPUT\n"
+    "   or: banksmith-cli trim --in-place [--banks N] FILE ...",
     "Write a cartridge without the banks past its program: the banks past a known cartridge the "
     "image begins with, or else the trailing banks that hold only 0x00 or only 0xFF. A CPR stays "
     "a CPR (read as cpr2bin reads it, written as bin2cpr writes the kept banks), a BIN a BIN. "

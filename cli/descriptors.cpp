@@ -164,6 +164,65 @@ void ReserveSpace(int, std::int64_t, std::int64_t) {}
 
 void ReleaseSpacePastEnd(int) {}
 
+bool ReplaceableByRename(const std::string& name)
+{
+    struct _stati64 facts;
+    if (_stati64(name.c_str(), &facts) != 0)
+        return errno == ENOENT;
+    if ((facts.st_mode & _S_IFMT) != _S_IFREG)
+        return false;
+    // A link is written through, as on POSIX systems.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+int CreateTemporaryBeside(const std::string& name, std::string& temporaryName)
+{
+    const std::filesystem::path target = std::filesystem::u8path(name);
+    // No mkstemp here: a name made from the process id, the clock and a
+    // counter, created only if no file has it.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char unique[32];
+        std::snprintf(unique, sizeof unique, "%06x",
+                      static_cast<unsigned>((static_cast<unsigned long>(_getpid()) * 7919u +
+                                             GetTickCount() + counter++) &
+                                            0xFFFFFF));
+        temporaryName =
+            (target.parent_path() / std::filesystem::u8path("." + target.filename().u8string() +
+                                                            ".banksmith-" + unique + ".tmp"))
+                .u8string();
+        const int fd =
+            _open(temporaryName.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+int SyncDescriptor(int fd)
+{
+    // _commit is FlushFileBuffers on the file's handle.
+    return _commit(fd);
+}
+
+int RenameOver(const std::string& from, const std::string& to)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_DISK_FULL                                       ? ENOSPC
+                                                                             : EIO;
+    return -1;
+}
+
+int RemoveFile(const std::string& name)
+{
+    return _unlink(name.c_str());
+}
+
 #else
 
 void PrepareStandardStreams()
@@ -282,12 +341,124 @@ int CreateTemporaryFile(const std::string& folder)
     return fd;
 }
 
+bool ReplaceableByRename(const std::string& name)
+{
+    struct stat facts;
+    if (lstat(name.c_str(), &facts) != 0)
+        return errno == ENOENT;
+    return S_ISREG(facts.st_mode);
+}
+
+int CreateTemporaryBeside(const std::string& name, std::string& temporaryName)
+{
+    const std::filesystem::path target(name);
+    temporaryName =
+        (target.parent_path() / ("." + target.filename().string() + ".banksmith-XXXXXX.tmp"))
+            .string();
+    const int fd = mkstemps(&temporaryName[0], 4);
+    if (fd < 0)
+        return -1;
+    (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // mkstemp makes the file 0600; the result is to have the mode of the
+    // file it replaces, or what the umask gives a new file.
+    struct stat facts;
+    mode_t mode = 0;
+    if (stat(name.c_str(), &facts) == 0) {
+        mode = facts.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    (void)fchmod(fd, mode);
+    return fd;
+}
+
+int SyncDescriptor(int fd)
+{
+    int result = 0;
+    do
+        result = fsync(fd);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+int RenameOver(const std::string& from, const std::string& to)
+{
+    if (rename(from.c_str(), to.c_str()) != 0)
+        return -1;
+    // The rename itself reaches the disk with the folder's entry.
+    std::string folder = std::filesystem::path(to).parent_path().string();
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        (void)fsync(folderFd);
+        close(folderFd);
+    }
+    return 0;
+}
+
+int RemoveFile(const std::string& name)
+{
+    return unlink(name.c_str());
+}
+
+#endif
+
+#ifdef BANKSMITH_TEST_HOOKS
+
+namespace {
+
+// Test builds only, so that tests can fail a write part way as a full disk
+// does, or end the program there as a kill does: once N bytes are written in
+// all, BANKSMITH_TEST_FAIL_WRITE_AFTER=N fails every write with ENOSPC, and
+// BANKSMITH_TEST_KILL_WRITE_AFTER=N ends the process at once.
+long long WriteLimit(const char* variable)
+{
+    const char* text = std::getenv(variable);
+    return text && *text ? std::atoll(text) : -1;
+}
+
+bool StopsWrite(std::size_t& size)
+{
+    static const long long failAfter = WriteLimit("BANKSMITH_TEST_FAIL_WRITE_AFTER");
+    static const long long killAfter = WriteLimit("BANKSMITH_TEST_KILL_WRITE_AFTER");
+    static long long written = 0;
+    const long long limit = killAfter >= 0 ? killAfter : failAfter;
+    if (limit < 0)
+        return false;
+    if (written >= limit) {
+        if (killAfter >= 0) {
+#ifdef _WIN32
+            TerminateProcess(GetCurrentProcess(), 137);
+#else
+            raise(SIGKILL);
+#endif
+        }
+        errno = ENOSPC;
+        return true;
+    }
+    const long long room = limit - written;
+    if (static_cast<long long>(size) > room)
+        size = static_cast<std::size_t>(room);
+    written += static_cast<long long>(size);
+    return false;
+}
+
+} // namespace
+
 #endif
 
 bool WriteDescriptor(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
+#ifdef BANKSMITH_TEST_HOOKS
+        std::size_t allowed = size;
+        if (StopsWrite(allowed))
+            return false;
+        const long put = WriteSome(fd, data, allowed);
+#else
         const long put = WriteSome(fd, data, size);
+#endif
         if (put <= 0) {
             if (put == 0)
                 errno = EIO;

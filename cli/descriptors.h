@@ -71,4 +71,21 @@ std::string TemporaryFolder();
 // once where the system allows, and deleted on close on Windows.
 int CreateTemporaryFile(const std::string& folder);
 
+// Whole files or none: an output is written under a temporary name in its own
+// folder, flushed to disk, and only then renamed over its name.
+
+// True when `name` is a regular file or nothing at all: only then can a
+// rename put a new file in its place. A device, a FIFO or a link is written
+// directly.
+bool ReplaceableByRename(const std::string& name);
+// A new file ".NAME.banksmith-XXXXXX.tmp" beside `name`, open for writing, its
+// name in `temporaryName`. It gets the permissions of the file that stands at
+// `name`, or those a new file gets.
+int CreateTemporaryBeside(const std::string& name, std::string& temporaryName);
+// Flushes what the system holds of the file to the disk.
+int SyncDescriptor(int fd);
+// Renames `from` to `to`, replacing a file there in one step.
+int RenameOver(const std::string& from, const std::string& to);
+int RemoveFile(const std::string& name);
+
 } // namespace banksmith::cli

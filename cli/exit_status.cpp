@@ -29,10 +29,11 @@ int ReportConversion(ConversionResult result, const Endpoint& input, const Endpo
     case ConversionResult::ReadFailed:
         return Fail(kReadFailed, WithReason("cannot read " + input.what, input.reason));
     case ConversionResult::WriteFailed:
-        return Fail(
-            kWriteFailed,
-            WithReason("cannot write " + output.what, output.reason) +
-                (output.isFile ? "; it holds only what was written before the failure" : ""));
+        return Fail(kWriteFailed,
+                    WithReason("cannot write " + output.what, output.reason) +
+                        (output.wholeFile ? "; it is left as it was"
+                         : output.isFile  ? "; it holds only what was written before the failure"
+                                          : ""));
     case ConversionResult::InputTooLarge:
         return Fail(kInputTooLarge, input.what + " is too large: a CPR image holds at most " +
                                         std::to_string(CPR_MAX_IMAGE_BYTES) + " bytes");

@@ -79,6 +79,14 @@ NamedInput::NamedInput(std::string name) : name_(std::move(name)) {}
 
 NamedInput::~NamedInput()
 {
+    Close();
+}
+
+void NamedInput::Close()
+{
+    source_.reset();
+    stream_.rdbuf(nullptr);
+    buffer_.reset();
     Adopt(-1);
 }
 
@@ -136,12 +144,14 @@ NamedOutput::NamedOutput(std::string name) : name_(std::move(name)) {}
 
 NamedOutput::~NamedOutput()
 {
-    if (buffer_) {
+    if (buffer_ && temporary_.empty()) {
         buffer_->Flush();
         buffer_->ReleaseUnusedSpace();
     }
     if (ownsFd_)
         CloseDescriptor(fd_);
+    if (!temporary_.empty())
+        RemoveFile(temporary_);
 }
 
 ConversionResult NamedOutput::Open(OutputMode mode)
@@ -150,8 +160,12 @@ ConversionResult NamedOutput::Open(OutputMode mode)
         fd_ = 1;
         SetBinaryMode(fd_);
     } else {
-        fd_ = OpenForWriting(name_, mode == OutputMode::CreateNew);
+        fd_ = mode == OutputMode::WholeFile && ReplaceableByRename(name_)
+                  ? CreateTemporaryBeside(name_, temporary_)
+                  : OpenForWriting(name_, mode == OutputMode::CreateNew);
+        wholeFile_ = !temporary_.empty();
         if (fd_ < 0) {
+            temporary_.clear();
             error_ = errno;
             return ConversionResult::OutputOpenFailed;
         }
@@ -174,6 +188,10 @@ ConversionResult NamedOutput::Close()
         buffer_->ReleaseUnusedSpace();
     if (ownsFd_) {
         ownsFd_ = false;
+        if (written && !temporary_.empty() && SyncDescriptor(fd_) != 0) {
+            error_ = errno;
+            written = false;
+        }
         if (CloseDescriptor(fd_) != 0 && written) {
             error_ = errno;
             written = false;
@@ -182,11 +200,24 @@ ConversionResult NamedOutput::Close()
     return written ? ConversionResult::Done : ConversionResult::WriteFailed;
 }
 
+ConversionResult NamedOutput::Commit()
+{
+    if (temporary_.empty())
+        return ConversionResult::Done;
+    const bool renamed = RenameOver(temporary_, name_) == 0;
+    if (!renamed) {
+        error_ = errno;
+        RemoveFile(temporary_);
+    }
+    temporary_.clear();
+    return renamed ? ConversionResult::Done : ConversionResult::WriteFailed;
+}
+
 Endpoint NamedOutput::Described() const
 {
     const int error = error_ != 0 ? error_ : buffer_ ? buffer_->Error() : 0;
     return {IsStandard() ? "standard output" : "output file " + Quoted(name_), SystemText(error),
-            !IsStandard()};
+            !IsStandard(), wholeFile_};
 }
 
 } // namespace banksmith::cli

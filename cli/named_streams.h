@@ -34,6 +34,9 @@ struct Endpoint {
     std::string what;   // "input file 'game.bin'", "standard output"
     std::string reason; // the system's text; empty when there is none
     bool isFile = true; // false for a standard stream
+    // An output written under a temporary name, whose own name a failure
+    // leaves as it was.
+    bool wholeFile = false;
 };
 
 enum class InputAccess {
@@ -62,6 +65,8 @@ public:
     const std::string& Name() const { return name_; }
     bool IsStandard() const { return name_ == kStandardStream; }
     Endpoint Described() const;
+    // Closes the input, so that a file can be renamed over it.
+    void Close();
 
 private:
     // Closes the descriptor held, if the input opened it, and holds `fd`.
@@ -79,12 +84,17 @@ private:
 enum class OutputMode {
     Replace,   // an existing file is emptied first
     CreateNew, // an existing file is refused (OutputOpenFailed)
+    WholeFile, // written under a temporary name beside the output and renamed
+               // over it by Commit, so that its name holds the whole file or
+               // what stood there before; a device or a FIFO is written
+               // directly
 };
 
 class NamedOutput {
 public:
     explicit NamedOutput(std::string name);
-    // Writes out what is buffered, as a failed command leaves what it wrote.
+    // Writes out what is buffered, as a failed command leaves what it wrote;
+    // a temporary file not committed is removed.
     ~NamedOutput();
     NamedOutput(const NamedOutput&) = delete;
     NamedOutput& operator=(const NamedOutput&) = delete;
@@ -95,8 +105,15 @@ public:
     std::ostream& Stream() { return stream_; }
     // The buffer as a conversion's sink, which lends its room.
     OutputSink& Sink();
-    // Writes out what is buffered and closes a file: Done or WriteFailed.
+    // Writes out what is buffered and closes a file, a temporary one flushed
+    // to disk first: Done or WriteFailed.
     ConversionResult Close();
+    // After Close gave Done: renames the temporary file over the output's
+    // name; Done or WriteFailed. Done at once for an output written directly.
+    ConversionResult Commit();
+    // The temporary file written in the output's place; empty when there is
+    // none.
+    const std::string& TemporaryName() const { return temporary_; }
     const std::string& Name() const { return name_; }
     bool IsStandard() const { return name_ == kStandardStream; }
     Endpoint Described() const;
@@ -106,6 +123,8 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;
     int error_ = 0;
+    std::string temporary_;
+    bool wholeFile_ = false; // written under temporary_
     std::unique_ptr<FdOutputBuffer> buffer_;
     std::ostream stream_{nullptr};
 };

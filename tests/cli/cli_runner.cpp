@@ -23,9 +23,11 @@ namespace banksmith::test {
 
 namespace {
 
-std::string CliPath()
+// The program the options ask for: the shipped one or its test build.
+std::string CliPath(const CliOptions& options)
 {
-    std::string path = BANKSMITH_CLI_PATH;
+    std::string path = options.program == CliProgram::TestHooks ? BANKSMITH_CLI_TEST_HOOKS_PATH
+                                                                : BANKSMITH_CLI_PATH;
 #ifdef _WIN32
     // The build tree's path is a Unix one; under Wine it is on drive Z:.
     if (!path.empty() && path[0] == '/')
@@ -106,27 +108,34 @@ void MakePipe(HANDLE& programEnd, HANDLE& runnerEnd, bool programReads)
     SetHandleInformation(runnerEnd, HANDLE_FLAG_INHERIT, 0);
 }
 
-// This process's environment with TMP and TEMP set to `folder`, as a block
-// for CreateProcessW.
-std::wstring EnvironmentWithTemp(const std::string& folder)
+// This process's environment with TMP and TEMP set to `folder`, if given,
+// and `more` added, as a block for CreateProcessW.
+std::wstring EnvironmentWithTemp(const std::string& folder, const std::vector<std::string>& more)
 {
     std::wstring block;
     wchar_t* strings = GetEnvironmentStringsW();
     for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
         const std::wstring text = entry;
-        if (_wcsnicmp(entry, L"TMP=", 4) != 0 && _wcsnicmp(entry, L"TEMP=", 5) != 0)
+        if (folder.empty() ||
+            (_wcsnicmp(entry, L"TMP=", 4) != 0 && _wcsnicmp(entry, L"TEMP=", 5) != 0))
             block += text + L'\0';
     }
     FreeEnvironmentStringsW(strings);
-    block += L"TMP=" + Wide(folder) + L'\0';
-    block += L"TEMP=" + Wide(folder) + L'\0';
+    if (!folder.empty()) {
+        block += L"TMP=" + Wide(folder) + L'\0';
+        block += L"TEMP=" + Wide(folder) + L'\0';
+    }
+    for (const std::string& entry : more)
+        block += Wide(entry) + L'\0';
     return block + L'\0';
 }
 
 #else
 
-// This process's environment with TMPDIR set to `folder`, if given.
-std::vector<std::string> EnvironmentWithTemp(const std::string& folder)
+// This process's environment with TMPDIR set to `folder`, if given, and
+// `more` added.
+std::vector<std::string> EnvironmentWithTemp(const std::string& folder,
+                                             const std::vector<std::string>& more)
 {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
@@ -135,6 +144,7 @@ std::vector<std::string> EnvironmentWithTemp(const std::string& folder)
     }
     if (!folder.empty())
         entries.push_back("TMPDIR=" + folder);
+    entries.insert(entries.end(), more.begin(), more.end());
     return entries;
 }
 
@@ -163,7 +173,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     : handles_(std::make_unique<Handles>())
 {
     const RunFiles files = FilesForRun();
-    std::wstring commandLine = QuotedArgument(CliPath());
+    std::wstring commandLine = QuotedArgument(CliPath(options));
     for (const std::string& arg : args)
         commandLine += L" " + QuotedArgument(arg);
 
@@ -198,8 +208,8 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     startup.hStdError = InheritableFile(files.err, GENERIC_WRITE, CREATE_ALWAYS);
 
     std::wstring environment;
-    if (!options.tempFolder.empty())
-        environment = EnvironmentWithTemp(options.tempFolder);
+    if (!options.tempFolder.empty() || !options.environment.empty())
+        environment = EnvironmentWithTemp(options.tempFolder, options.environment);
     // Wine now and then fails a start that the next attempt makes; that says
     // nothing about the program, which has not run yet.
     BOOL started = FALSE;
@@ -219,7 +229,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     if (!started) {
         if (handles_->input)
             CloseHandle(handles_->input);
-        throw std::runtime_error("cannot start " + CliPath() + ": error " +
+        throw std::runtime_error("cannot start " + CliPath(options) + ": error " +
                                  std::to_string(startError));
     }
 }
@@ -284,10 +294,11 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     // signal itself.
     std::signal(SIGPIPE, SIG_IGN);
     const RunFiles files = FilesForRun();
-    std::vector<std::string> argStrings{CliPath()};
+    std::vector<std::string> argStrings{CliPath(options)};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv = Pointers(argStrings);
-    std::vector<std::string> envStrings = EnvironmentWithTemp(options.tempFolder);
+    std::vector<std::string> envStrings =
+        EnvironmentWithTemp(options.tempFolder, options.environment);
     std::vector<char*> envp = Pointers(envStrings);
 
     posix_spawn_file_actions_t actions;
@@ -346,7 +357,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     if (error != 0) {
         if (handles_->input >= 0)
             close(handles_->input);
-        throw std::runtime_error("cannot start " + CliPath());
+        throw std::runtime_error("cannot start " + CliPath(options));
     }
 }
 

@@ -22,6 +22,14 @@ enum class StdoutTo {
     Path,       // CliOptions::stdoutPath, such as /dev/full
 };
 
+// Which build of the program runs.
+enum class CliProgram {
+    Shipped,   // banksmith-cli as installed
+    TestHooks, // its test build, whose writes fail part way or end the program
+               // there when BANKSMITH_TEST_FAIL_WRITE_AFTER or
+               // BANKSMITH_TEST_KILL_WRITE_AFTER=N (bytes) is in its environment
+};
+
 struct CliOptions {
     StdinFrom stdinFrom = StdinFrom::Null;
     std::string input;
@@ -30,6 +38,9 @@ struct CliOptions {
     // When set, the folder the program is told to keep temporary files in
     // (TMPDIR; TMP and TEMP on Windows).
     std::string tempFolder;
+    // More of the program's environment, each "NAME=VALUE".
+    std::vector<std::string> environment;
+    CliProgram program = CliProgram::Shipped;
 };
 
 // Options with standard input from `from`, holding `input`.

@@ -26,10 +26,12 @@ const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] I
                                   "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ...";
 const std::string kInfoUsage = "Usage: banksmith-cli info [--json] FILE";
 const std::string kFixUsage =
-    "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT";
+    "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT\n"
+    "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] FILE ...";
 const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
 const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] [--reader ID] FILE FILE";
-const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT";
+const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT\n"
+                               "   or: banksmith-cli trim --in-place [--banks N] FILE ...";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]";
 const std::string kExtractUsage =
@@ -59,11 +61,13 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"info"}, kInfoUsage},
         {{"info", "--xml", "a.cpr"}, kInfoUsage},
         {{"fix", "in.cpr"}, kFixUsage},
+        {{"fix", "--in-place"}, kFixUsage},
         {{"id"}, kIdUsage},
         {{"diff", "a.bin"}, kDiffUsage},
         {{"diff", "a.bin", "b.bin", "c.bin"}, kDiffUsage},
         {{"trim", "a.cpr"}, kTrimUsage},
         {{"trim", "--banks", "-1", "a.cpr", "b.cpr"}, kTrimUsage},
+        {{"trim", "--in-place", "a.cpr", "-"}, kTrimUsage},
         {{"build", "out.cpr"}, kBuildUsage},
         {{"build", "--fill"}, kBuildUsage},
         {{"bin2cpr", "-o"}, kBin2CprUsage},
