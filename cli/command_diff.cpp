@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "inspect/image_diff.h"
+#include "inspect/readers/reader_models.h"
 
 namespace banksmith::cli {
 
@@ -59,6 +60,16 @@ int RunDiff(const DiffOptions& options)
     return diff.differences.empty() ? kSuccess : kWarnings;
 }
 
+// Accepts any word, so that an unknown reader gets diff's own message, and
+// names the readers' ids for --help and the completion scripts.
+CLI::Validator ReaderIds()
+{
+    std::string ids;
+    for (const auto& model : MakeReaderModels())
+        ids += std::string(ids.empty() ? "" : ",") + model->Id();
+    return CLI::Validator([](const std::string&) { return std::string(); }, "{" + ids + "}");
+}
+
 Runner DeclareDiff(CLI::App& app)
 {
     auto options = std::make_shared<DiffOptions>();
@@ -66,7 +77,8 @@ Runner DeclareDiff(CLI::App& app)
     app.add_option("--reader", options->reader,
                    "compare the banks that this modelled reader loads from a CPR (a reader of "
                    "info's verdicts, such as mame); 9 when it does not load a file whole")
-        ->type_name("ID");
+        ->type_name("ID")
+        ->check(ReaderIds());
     app.add_option("FILES", options->files, "the two BIN or CPR files; '-' reads standard input")
         ->type_name("PATH PATH")
         ->expected(2)

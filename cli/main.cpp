@@ -17,8 +17,8 @@ using namespace banksmith::cli;
 namespace {
 
 // In the order --help lists them.
-const Command* const kCommands[] = {&kBin2Cpr, &kCpr2Bin, &kInfo,  &kFix,    &kId,
-                                    &kDiff,    &kTrim,    &kBuild, &kExtract};
+const Command* const kCommands[] = {&kBin2Cpr, &kCpr2Bin, &kInfo,  &kFix,     &kId,
+                                    &kDiff,    &kTrim,    &kBuild, &kExtract, &kCompletion};
 
 const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning

@@ -3,7 +3,8 @@
 # README. The core's library and headers are installed by `cmake --install`
 # but belong to neither package.
 #
-# Components: cli (banksmith-cli), man (its man page), docs (the README) and,
+# Components: cli (banksmith-cli and its completions), man (its man page),
+# docs (the README, the notices, and the .deb's changelog and copyright) and,
 # in the Windows build, app (Banksmith.exe).
 include(GNUInstallDirs)
 
@@ -11,12 +12,17 @@ set(CPACK_PACKAGE_NAME banksmith)
 set(CPACK_PACKAGE_VENDOR "Banksmith")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Convert, inspect and build Amstrad CPC Plus and GX4000 cartridge images (BIN and CPR)")
+  "convert and inspect Amstrad CPC Plus and GX4000 cartridge images")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT docs)
+  # Written with Windows' line ends, for Notepad and the like.
+  banksmith_write_notices(windows ${CMAKE_BINARY_DIR}/notices-lf.txt)
+  configure_file(${CMAKE_BINARY_DIR}/notices-lf.txt ${CMAKE_BINARY_DIR}/NOTICES.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/NOTICES.txt DESTINATION . COMPONENT docs)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   # The zip is put together from build folders: this one's programs and the
@@ -36,20 +42,29 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME banksmith-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
   endif()
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/banksmith-cli COMPONENT docs)
+  set(BANKSMITH_MAINTAINER "Banksmith developers <developers@banksmith.example.org>")
+  # Debian's documentation folder: the README, and the changelog and the
+  # copyright file that every package has there, compressed as Debian asks.
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/banksmith-cli)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian-changelog.in
+    ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+  banksmith_write_debian_copyright(${CMAKE_BINARY_DIR}/debian/copyright "${BANKSMITH_MAINTAINER}")
+  banksmith_gzip(${CMAKE_BINARY_DIR}/debian/changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/debian/copyright
+    ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION ${doc_dir} COMPONENT docs)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL cli man docs)
   set(CPACK_DEBIAN_PACKAGE_NAME banksmith-cli)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Banksmith developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BANKSMITH_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Converts cartridge images of the Amstrad CPC Plus and GX4000 between raw BIN
 images and CPR images (RIFF form AMS!), inspects CPR images for the things
-that CPR readers disagree on, and builds one CPR image from several BIN files.]=])
+that CPR readers disagree on, fixes, trims and compares them, and builds one
+CPR image from several BIN files.]=])
 endif()
 
 include(CPack)

@@ -14,7 +14,7 @@ packages=(
   googletest libgtest-dev libcli11-dev zlib1g-dev libssl-dev libz-mingw-w64-dev
   clang clang-tidy clang-format cppcheck libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb x11-utils fonts-wine
-  imagemagick icoutils python3 python3-pefile time file unzip
+  imagemagick icoutils python3 python3-pefile time file unzip zsh fish lintian
   mame emscripten chromium nodejs
 )
 # NodeSource's nodejs brings npm; Debian's has it as a package of its own.

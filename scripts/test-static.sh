@@ -11,8 +11,6 @@ jobs=$(nproc)
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBANKSMITH_TESTS=OFF >/dev/null
 cmake -S . -B build-tidy-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBANKSMITH_TESTS=OFF >/dev/null
-# The resource header and generated files must exist before the sources parse.
-cmake --build build-tidy-win -j"$jobs" >/dev/null
 
 # clang reads the MinGW compile commands as a cross compiler would: the target
 # and the C++ library's folders that the MinGW driver knows by itself.
@@ -31,7 +29,8 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || stat
 printf '%s\n' core/*.cpp inspect/*.cpp inspect/*/*.cpp cli/*.cpp |
   grep -v '^inspect/naming/sha1_bcrypt\.cpp$' |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
-{ find app cli -name '*.cpp' -print0; printf '%s\0' inspect/naming/sha1_bcrypt.cpp; } |
+# Of cli/, only the files with Windows code of their own are read again this way.
+{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/naming/sha1_bcrypt.cpp; } |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system

@@ -4,12 +4,14 @@
 # style and script by their hashes, the worker from a blob: URL and the
 # compiling of WebAssembly, and nothing else.
 #   cmake -DMODULE=banksmith.mjs -DWORKER=worker.js -DPAGE=page.html -DSTYLE=page.css
-#         -DSCRIPT=page.js -DVERSION=1.0 -DOUTPUT=banksmith.html -P inline_module.cmake
+#         -DSCRIPT=page.js -DVERSION=1.0 -DNOTICES=notices.txt -DOUTPUT=banksmith.html
+#         -P inline_module.cmake
 file(READ ${MODULE} module)
 file(READ ${WORKER} worker)
 file(READ ${PAGE} page)
 file(READ ${STYLE} style)
 file(READ ${SCRIPT} script)
+file(READ ${NOTICES} notices) # what the page carries besides Banksmith, one line
 
 # The worker is a classic script: the module without its exports, and with
 # its own address where the module asks for import.meta's.
@@ -79,6 +81,7 @@ set(csp "default-src 'none'; script-src 'sha256-${script_hash}' 'wasm-unsafe-eva
 
 string(REPLACE "@BANKSMITH_VERSION@" "${VERSION}" page "${page}")
 string(REPLACE "@BANKSMITH_CSP@" "${csp}" page "${page}")
+string(REPLACE "@BANKSMITH_NOTICES@" "${notices}" page "${page}")
 string(REPLACE "@BANKSMITH_STYLE@" "${style}" page "${page}")
 string(REPLACE "@BANKSMITH_WORKER@" "${worker_module}${worker}" page "${page}")
 string(REPLACE "@BANKSMITH_SCRIPT@" "${script}" page "${page}")

@@ -19,7 +19,7 @@ struct UsageCase {
 
 const std::string kTopUsage =
     "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
-    "build, extract)";
+    "build, extract, completion)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
                                   "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ...";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
@@ -36,6 +36,7 @@ const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]";
 const std::string kExtractUsage =
     "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR";
+const std::string kCompletionUsage = "Usage: banksmith-cli completion bash|zsh|fish";
 
 // What a usage error tells to run for more: "banksmith-cli bin2cpr" for a
 // command's usage, "banksmith-cli" for the program's.
@@ -75,6 +76,8 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"cpr2bin", "-o", "out", "a.cpr", "-", "b.cpr"}, kCpr2BinUsage},
         {{"extract", "a.cpr"}, kExtractUsage},
         {{"extract", "--prefix"}, kExtractUsage},
+        {{"completion"}, kCompletionUsage},
+        {{"completion", "tcsh"}, kCompletionUsage},
     };
     for (const UsageCase& c : cases) {
         std::string shown;
@@ -106,6 +109,7 @@ TEST(CliUsage, HelpOnEveryCommand)
         {{"trim", "--help"}, kTrimUsage},
         {{"build", "--help"}, kBuildUsage},
         {{"extract", "--help"}, kExtractUsage},
+        {{"completion", "--help"}, kCompletionUsage},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -125,8 +129,8 @@ TEST(CliUsage, HelpOnEveryCommand)
 TEST(CliUsage, HelpListsTheCommandsAndTheOptions)
 {
     const std::string programHelp = RunCli({"--help"}).out;
-    for (const char* command :
-         {"bin2cpr", "cpr2bin", "info", "fix", "id", "diff", "trim", "build", "extract"})
+    for (const char* command : {"bin2cpr", "cpr2bin", "info", "fix", "id", "diff", "trim", "build",
+                                "extract", "completion"})
         EXPECT_NE(programHelp.find("\n  " + std::string(command) + " "), std::string::npos)
             << command << " not listed in: " << programHelp;
     const struct {

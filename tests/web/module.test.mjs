@@ -155,6 +155,15 @@ describe("the npm package", () => {
   symlinkSync(webDir, join(project, "node_modules/banksmith"), "dir");
   writeFileSync(join(project, "package.json"), '{"type": "module"}\n');
 
+  test("packs the notices of what its WebAssembly carries", () => {
+    const run = spawnSync("npm", ["pack", "--dry-run", "--json"], { cwd: webDir, encoding: "utf8" });
+    assert.equal(run.status, 0, run.stderr);
+    const packed = JSON.parse(run.stdout)[0].files.map((f) => f.path);
+    assert.ok(packed.includes("NOTICES.txt"), packed.join(", "));
+    const notices = readFileSync(join(webDir, "NOTICES.txt"), "utf8");
+    for (const component of ["Emscripten", "musl", "libc++", "MAME"]) assert.ok(notices.includes(component), component);
+  });
+
   test("imports by name and converts", () => {
     writeFileSync(
       join(project, "use.mjs"),

@@ -352,6 +352,14 @@ describe("the page", () => {
     });
   }
 
+  test("About this page names what it carries besides Banksmith", async () => {
+    await page.getByText("About this page").click();
+    const about = page.locator("#about");
+    for (const component of ["Emscripten", "musl libc", "LLVM's libc++", "CC0-1.0", "NOTICES.txt"]) {
+      assert.ok((await about.innerText()).includes(component), component);
+    }
+  });
+
   test("a file over 512 MiB is refused unread, and the page still converts", async () => {
     const dir = temporaryDir();
     try {
