@@ -42,6 +42,7 @@ extern const Command kDiff;
 extern const Command kTrim;
 extern const Command kBuild;
 extern const Command kExtract;
+extern const Command kChip;
 extern const Command kCompletion;
 
 // Prints the message, the command's usage and where to read more, on

@@ -17,8 +17,8 @@ using namespace banksmith::cli;
 namespace {
 
 // In the order --help lists them.
-const Command* const kCommands[] = {&kBin2Cpr, &kCpr2Bin, &kInfo,  &kFix,     &kId,
-                                    &kDiff,    &kTrim,    &kBuild, &kExtract, &kCompletion};
+const Command* const kCommands[] = {&kBin2Cpr, &kCpr2Bin, &kInfo,    &kFix,  &kId,        &kDiff,
+                                    &kTrim,    &kBuild,   &kExtract, &kChip, &kCompletion};
 
 const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning
@@ -34,7 +34,9 @@ const char kExitStatuses[] = R"(Exit status:
   9  build: a bank past the format's last (31, 95 or 255), or two files on one
      bank; fix: no one cartridge to write (ids and file order disagree, more
      than 32 banks without --format, or no data);
-     trim: ids and file order disagree; diff --reader: the reader does not load a file
+     trim: ids and file order disagree; diff --reader: the reader does not load a file;
+     chip: a cartridge larger than its slot, more slots than the chip holds, or a
+     CPR that fix refuses
   10 an internal error, such as running out of memory
 A batch, and id, exit with the highest status among their inputs.)";
 

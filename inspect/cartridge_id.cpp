@@ -12,14 +12,7 @@ namespace {
 
 void WriteText(std::ostream& out, const std::string& file, const CartridgeId& id)
 {
-    out << file << ": ";
-    if (id.known.entry == nullptr)
-        out << "unknown";
-    else if (id.known.IsWhole())
-        out << id.known.entry->title << " [" << id.known.entry->name << "]";
-    else
-        out << KnownLine(id.known, id.hashes.size).substr(std::strlen("known as: "));
-    out << '\n';
+    out << file << ": " << KnownName(id) << '\n';
 }
 
 void WriteJson(std::ostream& out, const std::string& file, const CartridgeId& id)
@@ -37,6 +30,15 @@ void WriteJson(std::ostream& out, const std::string& file, const CartridgeId& id
 }
 
 } // namespace
+
+std::string KnownName(const CartridgeId& id)
+{
+    if (id.known.entry == nullptr)
+        return "unknown";
+    if (id.known.IsWhole())
+        return std::string(id.known.entry->title) + " [" + id.known.entry->name + "]";
+    return KnownLine(id.known, id.hashes.size).substr(std::strlen("known as: "));
+}
 
 CartridgeId IdentifyCartridge(std::istream& input)
 {

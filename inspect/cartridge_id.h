@@ -24,6 +24,10 @@ struct CartridgeId {
 // Reads `input` once, front to back.
 CartridgeId IdentifyCartridge(std::istream& input);
 
+// "TITLE [name]", with where it stands when it is the image's leading
+// bytes, or "unknown".
+std::string KnownName(const CartridgeId& id);
+
 // "FILE: TITLE [name]", with where it stands when it is the image's leading
 // bytes, or "FILE: unknown"; with `json`, one JSON object on one line.
 void WriteIdLine(std::ostream& out, const std::string& file, const CartridgeId& id, bool json);

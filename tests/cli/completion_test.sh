@@ -32,7 +32,8 @@ bash_offers() {
 # expected offers | the line after the program's name
 cases=(
   "trim|tr"
-  "completion cpr2bin|c"
+  "chip completion cpr2bin|c"
+  "00 ff repeat|chip --fill "
   "--fill --format|build --f"
   "extended legacy standard|build --format "
   "legacy|fix --format = le"
