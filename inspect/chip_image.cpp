@@ -350,9 +350,10 @@ void WriteChipReport(std::ostream& out, const std::string& output, const ChipPla
         WriteJsonReport(out, output, plan, fill, board, slots);
         return;
     }
-    out << "wrote " << output << " for a " << ChipText(*plan.chip) << " (or " << plan.chip->alike
-        << "): " << plan.slots << (plan.slots == 1 ? " slot of " : " slots of ")
-        << SizeText(plan.slotBytes) << ", filled by " << FillName(fill) << "\n";
+    out << "wrote " << output << " for a " << plan.chip->name << " of "
+        << SizeText(plan.chip->bytes) << " (or " << plan.chip->alike << "): " << plan.slots
+        << (plan.slots == 1 ? " slot of " : " slots of ") << SizeText(plan.slotBytes)
+        << ", filled by " << FillName(fill) << "\n";
     const int digits = plan.chip->bytes > 0x80000 ? 6 : 5;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const ChipSlot& slot = slots[i];
