@@ -11,7 +11,7 @@ namespace banksmith::cli {
 const Command kProgram = {
     "banksmith-cli",
     "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, build, "
-    "extract, chip, completion)",
+    "extract, chip, card, completion)",
     "Converts, inspects, takes apart and builds cartridge images of the Amstrad CPC Plus and "
     "GX4000: raw BIN images and CPR images (RIFF \"AMS!\"). '-' for a file is standard input or "
     "output.",

@@ -43,6 +43,7 @@ extern const Command kTrim;
 extern const Command kBuild;
 extern const Command kExtract;
 extern const Command kChip;
+extern const Command kCard;
 extern const Command kCompletion;
 
 // Prints the message, the command's usage and where to read more, on

@@ -17,8 +17,8 @@ using namespace banksmith::cli;
 namespace {
 
 // In the order --help lists them.
-const Command* const kCommands[] = {&kBin2Cpr, &kCpr2Bin, &kInfo,    &kFix,  &kId,        &kDiff,
-                                    &kTrim,    &kBuild,   &kExtract, &kChip, &kCompletion};
+const Command* const kCommands[] = {&kBin2Cpr, &kCpr2Bin, &kInfo,    &kFix,  &kId,   &kDiff,
+                                    &kTrim,    &kBuild,   &kExtract, &kChip, &kCard, &kCompletion};
 
 const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning
@@ -26,7 +26,8 @@ const char kExitStatuses[] = R"(Exit status:
      diff: the cartridges differ
   2  usage error; a batch that would write two inputs to one file
   3  an input file cannot be opened
-  4  an output file or folder cannot be opened for writing; extract: a bank file exists
+  4  an output file or folder cannot be opened for writing; extract: a bank file exists;
+     card: the slot holds a file (--replace replaces it)
   5  the output file is an input file; nothing is written
   6  an input cannot be read, or its temporary copy cannot be made
   7  an output cannot be written (a full disk, a closed pipe); it keeps what was written
@@ -36,7 +37,8 @@ const char kExitStatuses[] = R"(Exit status:
      than 32 banks without --format, or no data);
      trim: ids and file order disagree; diff --reader: the reader does not load a file;
      chip: a cartridge larger than its slot, more slots than the chip holds, or a
-     CPR that fix refuses
+     CPR that fix refuses; card: a cartridge over 512 KiB, more cartridges than
+     free slots, or a CPR that fix refuses
   10 an internal error, such as running out of memory
 A batch, and id, exit with the highest status among their inputs.)";
 

@@ -130,6 +130,7 @@ SlotCartridge ReadSlotCartridge(std::istream& input)
     if (cartridge.outcome == ConversionResult::Done)
         cartridge.outcome = ConvertCprToBin(canonical, image, false);
     cartridge.image = image.str();
+    cartridge.canonical = canonical.str();
     return cartridge;
 }
 

@@ -46,7 +46,8 @@ struct SlotCartridge {
     ConversionResult outcome = ConversionResult::Done; // of reading the input
     std::string refusal;                               // why a CPR has no one cartridge to take
     std::uint64_t bytes = 0;                           // its size, whether or not read
-    std::string image; // its bytes, read when no larger than the largest slot
+    std::string image;     // its bytes, read when no larger than the largest slot
+    std::string canonical; // a CPR's file as `fix` writes it, with the image
 };
 
 // Reads a cartridge file from its start; it must be seekable.

@@ -32,7 +32,7 @@ bash_offers() {
 # expected offers | the line after the program's name
 cases=(
   "trim|tr"
-  "chip completion cpr2bin|c"
+  "card chip completion cpr2bin|c"
   "00 ff repeat|chip --fill "
   "--fill --format|build --f"
   "extended legacy standard|build --format "

@@ -19,7 +19,7 @@ struct UsageCase {
 
 const std::string kTopUsage =
     "Usage: banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, "
-    "build, extract, chip, completion)";
+    "build, extract, chip, card, completion)";
 const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
                                   "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ...";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
@@ -130,7 +130,7 @@ TEST(CliUsage, HelpListsTheCommandsAndTheOptions)
 {
     const std::string programHelp = RunCli({"--help"}).out;
     for (const char* command : {"bin2cpr", "cpr2bin", "info", "fix", "id", "diff", "trim", "build",
-                                "extract", "chip", "completion"})
+                                "extract", "chip", "card", "completion"})
         EXPECT_NE(programHelp.find("\n  " + std::string(command) + " "), std::string::npos)
             << command << " not listed in: " << programHelp;
     const struct {
