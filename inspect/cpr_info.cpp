@@ -75,6 +75,16 @@ public:
             entry.first = detail;
     }
 
+    // A finding whose message names every occurrence, not the first alone.
+    void NoteEach(CprWarning kind, const std::vector<std::string>& details)
+    {
+        Entry& entry = entries_[static_cast<std::size_t>(kind)];
+        for (const std::string& detail : details)
+            entry.first += (entry.first.empty() ? "" : "; ") + detail;
+        entry.count += static_cast<std::int64_t>(details.size());
+        entry.listsEach = true;
+    }
+
     void Split(const std::vector<ReaderVerdict>& verdicts, CprSummary& summary) const
     {
         for (std::size_t i = 0; i < kWarningKinds; ++i) {
@@ -87,7 +97,10 @@ public:
             const Entry& entry = entries_[i];
             if (entry.count > 0)
                 summary.notes.push_back(
-                    {kind, entry.count, Message(kind, entry.first, entry.count, format_), {}});
+                    {kind,
+                     entry.count,
+                     Message(kind, entry.first, entry.listsEach ? 0 : entry.count - 1, format_),
+                     {}});
         }
     }
 
@@ -95,9 +108,11 @@ private:
     struct Entry {
         std::int64_t count = 0;
         std::string first;
+        bool listsEach = false; // `first` names every occurrence
     };
 
-    static std::string Message(CprWarning kind, const std::string& first, std::int64_t count,
+    // The text of the kind, its first occurrence, and how many more are not told.
+    static std::string Message(CprWarning kind, const std::string& first, std::int64_t untold,
                                CartridgeFormat format)
     {
         const char* familyText = FamilyText(kind, format);
@@ -105,8 +120,8 @@ private:
             std::string(familyText ? familyText
                                    : kWarningTexts[static_cast<std::size_t>(kind)].text) +
             ": " + first;
-        if (count > 1)
-            message += " (and " + std::to_string(count - 1) + " more)";
+        if (untold > 0)
+            message += " (and " + std::to_string(untold) + " more)";
         return message;
     }
 
@@ -129,7 +144,7 @@ private:
             facts.count = std::max(facts.count, count);
         }
         if (first)
-            facts.message = Message(kind, first->fact, facts.count, format_);
+            facts.message = Message(kind, first->fact, facts.count - 1, format_);
         return facts;
     }
 
@@ -263,24 +278,22 @@ private:
     std::vector<char> second_;
 };
 
-// The trailing banks of padding; before them, each run of banks that repeats
-// a run of earlier ones byte for byte. Uniform banks repeat each other
-// trivially and are not counted as mirrors.
-void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tally)
+// Each run of whole banks before the padding that repeats a run of earlier
+// ones byte for byte, in bank order. Uniform banks repeat each other
+// trivially and are not counted as mirrors. A bank is matched with the first
+// earlier bank of its CRC32; the CRC32s find the candidates, the bytes decide.
+std::vector<MirrorRun> FindMirrorRuns(const ImageHashes& image, std::size_t padding,
+                                      BankComparer& banks)
 {
     const std::vector<int>& fill = image.bankFill;
-    const std::size_t padding = TrailingPaddingStart(image);
-    if (padding < fill.size())
-        tally.Note(CprWarning::Padding, BankRangeText(padding, fill.size() - 1));
-
-    // Whole banks only: a last bank cut short is no mirror of a whole one.
-    // The CRC32s find the candidates; the bytes decide.
+    // A last bank cut short is no mirror of a whole one.
     const std::size_t whole = static_cast<std::size_t>(image.size / CPR_BLOCK_SIZE);
     const std::size_t end = std::min(padding, whole);
     const auto repeats = [&](std::size_t bank, std::size_t source) {
         return fill[bank] < 0 && image.bankCrc32[bank] == image.bankCrc32[source] &&
                banks.Same(bank, source);
     };
+    std::vector<MirrorRun> runs;
     std::map<std::uint32_t, std::size_t> firstWithCrc;
     for (std::size_t bank = 0; bank < end;) {
         const auto [found, added] = firstWithCrc.emplace(image.bankCrc32[bank], bank);
@@ -293,13 +306,36 @@ void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tal
         while (bank + length < end && source + length < bank &&
                repeats(bank + length, source + length))
             ++length;
-        tally.Note(CprWarning::Mirror, BankRangeText(bank, bank + length - 1) +
-                                           (length == 1 ? " repeats " : " repeat ") +
-                                           BankRangeText(source, source + length - 1));
+        runs.push_back({bank, bank + length - 1, source});
         for (std::size_t i = 1; i < length; ++i)
             firstWithCrc.emplace(image.bankCrc32[bank + i], bank + i);
         bank += length;
     }
+    return runs;
+}
+
+// The trailing banks of padding, and the runs of banks that repeat earlier
+// ones, longest first: an over-dump's repeat of the whole program is the
+// run that tells what the file is.
+std::vector<MirrorRun> CheckBanks(const ImageHashes& image, BankComparer& banks,
+                                  FindingTally& tally)
+{
+    const std::size_t padding = TrailingPaddingStart(image);
+    if (padding < image.bankFill.size())
+        tally.Note(CprWarning::Padding, BankRangeText(padding, image.bankFill.size() - 1));
+
+    std::vector<MirrorRun> runs = FindMirrorRuns(image, padding, banks);
+    std::stable_sort(runs.begin(), runs.end(), [](const MirrorRun& a, const MirrorRun& b) {
+        return a.Length() > b.Length();
+    });
+    std::vector<std::string> texts;
+    for (const MirrorRun& run : runs)
+        texts.push_back(BankRangeText(run.first, run.last) +
+                        (run.Length() == 1 ? " repeats " : " repeat ") +
+                        BankRangeText(run.sourceFirst, run.SourceLast()));
+    if (!texts.empty())
+        tally.NoteEach(CprWarning::Mirror, texts);
+    return runs;
 }
 
 // Runs the checks and the models over the walk and feeds the report.
@@ -387,7 +423,7 @@ public:
         if (withHashes_) {
             summary_.image = image_.Hashes();
             BankComparer banks(input_, bankStarts_);
-            CheckBanks(summary_.image, banks, tally_);
+            summary_.mirrorRuns = CheckBanks(summary_.image, banks, tally_);
         }
         tally_.Split(summary_.verdicts, summary_);
         if (withHashes_) {

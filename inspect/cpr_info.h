@@ -26,6 +26,17 @@ struct CprWarningFacts {
     std::vector<std::string> readers; // the models that load otherwise because of it
 };
 
+// Consecutive banks that repeat consecutive earlier banks byte for byte, at
+// one offset: banks `first` to `last` repeat banks `sourceFirst` on.
+struct MirrorRun {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::uint64_t sourceFirst = 0;
+
+    std::uint64_t Length() const { return last - first + 1; }
+    std::uint64_t SourceLast() const { return sourceFirst + last - first; }
+};
+
 struct CprSummary {
     std::int64_t chunkCount = 0;
     std::int64_t trailingBytes = 0;
@@ -38,6 +49,7 @@ struct CprSummary {
     std::vector<ReaderVerdict> verdicts; // one per model, the reference first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
+    std::vector<MirrorRun> mirrorRuns;  // the mirror note's runs, longest first
 };
 
 // Receives the facts in file order, so that a report can be printed while the

@@ -222,8 +222,8 @@ public:
                 .EndObject();
         }
         json_.EndArray();
-        Findings("warnings", summary.warnings, true);
-        Findings("notes", summary.notes, false);
+        Findings("warnings", summary.warnings, true, summary.mirrorRuns);
+        Findings("notes", summary.notes, false, summary.mirrorRuns);
         json_.EndObject();
         out_ << '\n';
     }
@@ -250,7 +250,9 @@ private:
         json_.EndArray().EndObject();
     }
 
-    void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers)
+    // Each finding; a mirror note with its runs, {"banks": [24, 31], "of": [0, 7]}.
+    void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers,
+                  const std::vector<MirrorRun>& mirrorRuns)
     {
         json_.Key(name).BeginArray(JsonWriter::Layout::Lines);
         for (const CprWarningFacts& finding : findings) {
@@ -262,6 +264,20 @@ private:
                 json_.Key("readers").BeginArray();
                 for (const std::string& reader : finding.readers)
                     json_.String(reader);
+                json_.EndArray();
+            }
+            if (finding.kind == CprWarning::Mirror) {
+                json_.Key("runs").BeginArray();
+                const auto range = [this](std::uint64_t first, std::uint64_t last) {
+                    json_.BeginArray().Number(first).Number(last).EndArray();
+                };
+                for (const MirrorRun& run : mirrorRuns) {
+                    json_.BeginObject().Key("banks");
+                    range(run.first, run.last);
+                    json_.Key("of");
+                    range(run.sourceFirst, run.SourceLast());
+                    json_.EndObject();
+                }
                 json_.EndArray();
             }
             json_.EndObject();

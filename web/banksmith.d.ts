@@ -80,6 +80,8 @@ export interface CprWarning {
   count: number;
   message: string;
   readers?: string[];
+  /** A "mirror" note's runs, longest first: banks [first, last] repeat banks `of`. */
+  runs?: { banks: [number, number]; of: [number, number] }[];
   [field: string]: unknown;
 }
 

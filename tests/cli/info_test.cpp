@@ -292,6 +292,47 @@ TEST(CliInfo, CleanFileInFull)
     }
 }
 
+// A 32-bank over-dump whose last 8 banks repeat the first 8, and whose bank
+// 19 repeats bank 11: the note names both runs, the over-dump's first, and
+// JSON gives each as bank numbers.
+TEST(CliInfo, MirrorNoteNamesEveryRun)
+{
+    TempDir dir;
+    const std::string path = dir.Path("overdump.cpr");
+    const std::string code = Pattern(24 * kBlock);
+    const auto banks = [&code](std::size_t first, std::size_t count) {
+        return code.substr(first * kBlock, count * kBlock);
+    };
+    WriteFile(path, CprOfImage(banks(0, 19) + banks(11, 1) + banks(20, 4) + banks(0, 8)));
+
+    const CliRun text = RunCli({"info", path});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "note: banks that repeat an earlier bank byte for byte (mirrors): banks "
+                        "24\u201331 repeat banks 0\u20137; bank 19 repeats bank 11 [mirror]"),
+              lines.end())
+        << text.out;
+
+    const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
+    ASSERT_EQ(info["notes"].items.size(), 1u);
+    const JsonValue& note = info["notes"].items[0];
+    EXPECT_EQ(note.keys, (std::vector<std::string>{"kind", "count", "message", "runs"}));
+    EXPECT_EQ(note["count"].number, 2);
+    const std::vector<std::vector<std::int64_t>> runs = {{24, 31, 0, 7}, {19, 19, 11, 11}};
+    ASSERT_EQ(note["runs"].items.size(), runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const JsonValue& run = note["runs"].items[i];
+        EXPECT_EQ(run.keys, (std::vector<std::string>{"banks", "of"}));
+        ASSERT_EQ(run["banks"].items.size(), 2u);
+        ASSERT_EQ(run["of"].items.size(), 2u);
+        EXPECT_EQ(
+            (std::vector<std::int64_t>{run["banks"].items[0].number, run["banks"].items[1].number,
+                                       run["of"].items[0].number, run["of"].items[1].number}),
+            runs[i]);
+    }
+}
+
 TEST(CliInfo, UnreadableFileIsAnError)
 {
     TempDir dir;
