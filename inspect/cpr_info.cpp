@@ -341,14 +341,27 @@ std::vector<MirrorRun> CheckBanks(const ImageHashes& image, BankComparer& banks,
 // Runs the checks and the models over the walk and feeds the report.
 class Inspection : public CprVisitor {
 public:
-    Inspection(std::istream& input, CprReport& report, bool withHashes)
-        : input_(input), inputStart_(input.tellg()), withHashes_(withHashes), report_(report),
-          models_({})
+    Inspection(std::istream& input, CprReport& report, bool withHashes, bool binAllowed)
+        : input_(input), inputStart_(input.tellg()), withHashes_(withHashes),
+          binAllowed_(binAllowed), report_(report), models_({})
     {
+    }
+
+    void FileHeader(const char* bytes, std::size_t size) override
+    {
+        fileHeader_.assign(bytes, size);
     }
 
     void Header(const CprHeaderFacts& header) override
     {
+        summary_.fileLength = header.fileLength;
+        if (binAllowed_ && ReadsAsBin(header)) {
+            summary_.form = ImageLayout::Bin;
+            models_ = ModelGroup(MakeBinReaderModels());
+            models_.Header(header);
+            BinBytes(fileHeader_.data(), fileHeader_.size());
+            return;
+        }
         headerBytes_ = header.bytes;
         extended_ = IsExtendedHeader(header);
         models_ = ModelGroup(MakeReaderModels(extended_));
@@ -361,11 +374,17 @@ public:
     void RecordHeader(const char* bytes, std::size_t size) override
     {
         models_.RecordHeader(bytes, size);
+        if (IsBin())
+            BinBytes(bytes, size);
     }
 
     void Data(const char* bytes, std::size_t size) override
     {
         models_.Data(bytes, size);
+        if (IsBin()) {
+            BinBytes(bytes, size);
+            return;
+        }
         family_.Data(bytes, size);
         if (!withHashes_)
             return;
@@ -375,6 +394,10 @@ public:
 
     void Chunk(const CprChunkFacts& facts) override
     {
+        if (IsBin()) {
+            models_.Chunk(facts);
+            return;
+        }
         CprChunkFacts chunk = facts;
         chunk.crc32 = chunkCrc_;
         chunkCrc_ = 0;
@@ -396,6 +419,10 @@ public:
 
     void End(const CprEndFacts& end) override
     {
+        if (IsBin()) {
+            EndBin(end);
+            return;
+        }
         summary_.trailingBytes = end.trailingBytes;
         CheckTrailingBytes(end, tally_);
         if (summary_.chunkCount == 0 && headerBytes_ == CPR_HEADER_SIZE)
@@ -420,22 +447,64 @@ public:
         judging.everyBank = summary_.family.format == CartridgeFormat::Legacy;
         for (const auto& model : models_.Models())
             summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, judging));
-        if (withHashes_) {
-            summary_.image = image_.Hashes();
-            BankComparer banks(input_, bankStarts_);
-            summary_.mirrorRuns = CheckBanks(summary_.image, banks, tally_);
-        }
+        SummariseImage();
         tally_.Split(summary_.verdicts, summary_);
-        if (withHashes_) {
-            summary_.known = FindKnownMatch(summary_.image);
-            summary_.code = roms_.Contents();
-        }
         report_.Summary(summary_);
     }
 
     bool HasWarnings() const { return !summary_.warnings.empty(); }
 
 private:
+    bool IsBin() const { return summary_.form == ImageLayout::Bin; }
+
+    // A BIN image's bytes, which are the file's, in order.
+    void BinBytes(const char* bytes, std::size_t size)
+    {
+        summary_.binBytes += size;
+        if (withHashes_) {
+            image_.Update(bytes, size);
+            roms_.Update(bytes, size);
+        }
+    }
+
+    // The readers are judged against the image as it stands, the first
+    // model; none of a CPR's findings applies, so the notes on its banks
+    // are all there is besides.
+    void EndBin(const CprEndFacts& end)
+    {
+        models_.End(end);
+        const auto& models = models_.Models();
+        JudgeOptions judging;
+        judging.binImage = true;
+        judging.file = inputStart_ == 0 ? &input_ : nullptr;
+        for (auto model = models.begin() + 1; model != models.end(); ++model)
+            summary_.verdicts.push_back(
+                Judge((*model)->Id(), (*model)->Load(), models.front()->Load(), judging));
+        // Bank k of a BIN is the file's bytes from k * 16384: a record of
+        // one bank for the comparer.
+        if (inputStart_ >= 0) {
+            for (std::uint64_t at = 0; at < summary_.binBytes; at += CPR_BLOCK_SIZE)
+                bankStarts_.push_back(
+                    {static_cast<std::uint64_t>(inputStart_) + at, std::uint64_t{CPR_BLOCK_SIZE}});
+        }
+        SummariseImage();
+        tally_.Split({}, summary_);
+        report_.BinSummary(summary_);
+    }
+
+    // The image's hashes, the notes on its banks, the known cartridge and
+    // the ROM headers.
+    void SummariseImage()
+    {
+        if (!withHashes_)
+            return;
+        summary_.image = image_.Hashes();
+        BankComparer banks(input_, bankStarts_);
+        summary_.mirrorRuns = CheckBanks(summary_.image, banks, tally_);
+        summary_.known = FindKnownMatch(summary_.image);
+        summary_.code = roms_.Contents();
+    }
+
     void NoteBankStarts(const CprChunkFacts& chunk)
     {
         if (inputStart_ < 0)
@@ -454,6 +523,8 @@ private:
     std::istream& input_;
     std::streamoff inputStart_;
     bool withHashes_;
+    bool binAllowed_;
+    std::string fileHeader_; // its bytes, which begin a BIN image
     std::vector<BankStart> bankStarts_;
     CprReport& report_;
     ModelGroup models_;
@@ -470,13 +541,34 @@ private:
 
 } // namespace
 
-ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
-                            InspectDepth depth)
+namespace {
+
+ConversionResult Inspect(std::istream& input, CprReport& report, bool& hasWarnings,
+                         InspectDepth depth, bool binAllowed)
 {
-    Inspection inspection(input, report, depth == InspectDepth::Full);
+    Inspection inspection(input, report, depth == InspectDepth::Full, binAllowed);
     const ConversionResult result = WalkCpr(input, inspection);
     hasWarnings = result == ConversionResult::Done && inspection.HasWarnings();
     return result;
+}
+
+} // namespace
+
+ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
+                            InspectDepth depth)
+{
+    return Inspect(input, report, hasWarnings, depth, false);
+}
+
+bool ReadsAsBin(const CprHeaderFacts& header)
+{
+    return header.bytes > 0 && header.riffId != "RIFF" && header.formType != "AMS!";
+}
+
+ConversionResult InspectCartridge(std::istream& input, CprReport& report, bool& hasWarnings,
+                                  InspectDepth depth)
+{
+    return Inspect(input, report, hasWarnings, depth, true);
 }
 
 } // namespace banksmith

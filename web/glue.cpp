@@ -168,6 +168,7 @@ public:
     void Header(const banksmith::CprHeaderFacts& header) override { report_.Header(header); }
     void Chunk(const banksmith::CprChunkFacts&) override {}
     void Summary(const banksmith::CprSummary& summary) override { report_.Summary(summary); }
+    void BinSummary(const banksmith::CprSummary& summary) override { report_.BinSummary(summary); }
 
 private:
     banksmith::CprReport& report_;

@@ -717,6 +717,95 @@ TEST(BankNotes, EveryMirrorRunLongestFirst)
     }
 }
 
+// A file with no sign of a CPR is a BIN image to InspectCartridge: the
+// readers are judged against the file as it stands, each by its own model,
+// and what its banks hold are notes, never warnings.
+TEST(BinImages, ReadersAreJudgedAgainstTheFileItself)
+{
+    constexpr std::size_t kBank = CPR_BLOCK_SIZE;
+    const std::string code = Pattern(3 * kBank);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string verdicts; // mame caprice32 libretro-cap32 cpcec arnold cpccore
+        std::set<std::string> notes;
+    } cases[] = {
+        {"whole banks", code, "same refuses refuses same refuses refuses", {}},
+        // CPCEC takes a file that begins with an upper case letter for
+        // another format.
+        {"whole banks from an upper case letter",
+         "X" + code.substr(1),
+         "same refuses refuses refuses refuses refuses",
+         {}},
+        {"a last bank cut short",
+         code.substr(0, 40000),
+         "refuses refuses refuses refuses refuses refuses",
+         {}},
+        {"a mirror and padding",
+         code + code.substr(0, kBank) + std::string(kBank, '\xFF'),
+         "same refuses refuses same refuses refuses",
+         {"mirror", "padding"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.file);
+        SummaryReport report;
+        bool hasWarnings = true;
+        ASSERT_EQ(InspectCartridge(in, report, hasWarnings), ConversionResult::Done);
+        const CprSummary& summary = report.Kept();
+        EXPECT_EQ(summary.form, ImageLayout::Bin);
+        EXPECT_FALSE(hasWarnings);
+        EXPECT_TRUE(summary.warnings.empty());
+        EXPECT_EQ(summary.binBytes, c.file.size());
+        EXPECT_EQ(summary.image.size, c.file.size());
+        EXPECT_EQ(summary.image.crc32, Crc32::Of(c.file.data(), c.file.size()));
+        std::vector<std::string> verdicts;
+        for (const ReaderVerdict& verdict : summary.verdicts) {
+            verdicts.push_back(VerdictText(verdict));
+            EXPECT_FALSE(verdict.text.empty()) << verdict.reader;
+        }
+        EXPECT_EQ(Joined(verdicts), c.verdicts);
+        std::set<std::string> notes;
+        for (const CprWarningFacts& note : summary.notes)
+            notes.insert(CprWarningKey(note.kind));
+        EXPECT_EQ(notes, c.notes);
+    }
+    // The same bytes given as a CPR are what InspectCpr reads.
+    std::istringstream in(code);
+    SummaryReport report;
+    bool hasWarnings = false;
+    ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+    EXPECT_EQ(report.Kept().form, ImageLayout::Cpr);
+    EXPECT_TRUE(hasWarnings);
+}
+
+// Either sign of a CPR, "RIFF" first or "AMS!" at byte 8, makes a file a
+// CPR to read, however damaged; an empty file is read as a CPR too.
+TEST(BinImages, AnySignOfACprMakesACpr)
+{
+    const std::string code = Pattern(kBlock);
+    const struct {
+        const char* name;
+        std::string file;
+        ImageLayout form;
+    } cases[] = {
+        {"RIFF first, another form type", "RIFF" + code.substr(4, 4) + "WAVE" + code.substr(12),
+         ImageLayout::Cpr},
+        {"AMS! at byte 8 only", code.substr(0, 8) + "AMS!" + code.substr(12), ImageLayout::Cpr},
+        {"RIFF cut short", "RIF", ImageLayout::Bin},
+        {"one byte", "R", ImageLayout::Bin},
+        {"empty", "", ImageLayout::Cpr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.file);
+        SummaryReport report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCartridge(in, report, hasWarnings), ConversionResult::Done);
+        EXPECT_EQ(report.Kept().form, c.form);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ReaderModels, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ModelCase>& info) {
                              std::string name;
