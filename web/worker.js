@@ -185,7 +185,11 @@ async function convertJob(m, { file, direction, limit128k, force }) {
   const isCpr = looksLikeCpr(m, first);
   const guessed = !direction;
   direction ??= isCpr ? "cpr2bin" : "bin2cpr";
-  if (!force && direction === "cpr2bin" && !isCpr) return { kind: "not-cpr", firstBytes: Array.from(first) };
+  if (!force && direction === "cpr2bin" && !isCpr) {
+    // What the file is instead, as info tells it: a BIN image's report, or
+    // a damaged CPR's.
+    return { kind: "not-cpr", firstBytes: Array.from(first), report: await coreInfo(m, fileSource(file, "checking")) };
+  }
   if (!force && direction === "bin2cpr" && isCpr) return { kind: "is-cpr", firstBytes: Array.from(first) };
 
   const toCpr = direction === "bin2cpr";
@@ -262,7 +266,7 @@ async function fixJob(m, { file, reading, format }) {
 function shown(report, chunks) {
   if (!report) return report;
   const { bank_crc32: _, ...rest } = report;
-  return { ...rest, chunks: report.chunks.slice(0, chunks) };
+  return report.chunks ? { ...rest, chunks: report.chunks.slice(0, chunks) } : rest;
 }
 
 onmessage = async ({ data }) => {
