@@ -329,6 +329,7 @@ std::vector<MirrorRun> CheckBanks(const ImageHashes& image, BankComparer& banks,
         return a.Length() > b.Length();
     });
     std::vector<std::string> texts;
+    texts.reserve(runs.size());
     for (const MirrorRun& run : runs)
         texts.push_back(BankRangeText(run.first, run.last) +
                         (run.Length() == 1 ? " repeats " : " repeat ") +

@@ -245,12 +245,12 @@ EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr)
     const std::unique_ptr<banksmith::CprReport> json =
         banksmith::MakeJsonReport(out.stream, std::nullopt);
     WithoutChunks verdicts(*json);
-    banksmith::CprReport& report = full != 0 ? *json : verdicts;
+    banksmith::CprReport* report = full != 0 ? json.get() : &verdicts;
     const banksmith::InspectDepth depth =
         full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts;
     const ConversionResult result =
-        asCpr != 0 ? banksmith::InspectCpr(in.stream, report, hasWarnings, depth)
-                   : banksmith::InspectCartridge(in.stream, report, hasWarnings, depth);
+        asCpr != 0 ? banksmith::InspectCpr(in.stream, *report, hasWarnings, depth)
+                   : banksmith::InspectCartridge(in.stream, *report, hasWarnings, depth);
     out.stream.flush();
     return result == ConversionResult::Done && out.stream.good() ? 1 : 0;
 }
