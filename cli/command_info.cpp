@@ -1,4 +1,4 @@
-// info: a CPR image's report, as text or JSON, on standard output.
+// info: a CPR or BIN image's report, as text or JSON, on standard output.
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -14,6 +14,7 @@ namespace {
 
 struct InfoOptions {
     bool json = false;
+    bool asCpr = false;
     std::string file;
 };
 
@@ -33,7 +34,8 @@ int RunInfo(const InfoOptions& options)
         const std::unique_ptr<CprReport> report =
             options.json ? MakeJsonReport(output.Stream(), file)
                          : MakeTextReport(output.Stream(), options.file);
-        result = InspectCpr(input.Stream(), *report, hasWarnings);
+        result = options.asCpr ? InspectCpr(input.Stream(), *report, hasWarnings)
+                               : InspectCartridge(input.Stream(), *report, hasWarnings);
     }
     if (result == ConversionResult::Done)
         result = output.Close();
@@ -46,9 +48,11 @@ Runner DeclareInfo(CLI::App& app)
 {
     auto options = std::make_shared<InfoOptions>();
     app.add_flag("--json", options->json, "print the same facts as one JSON object");
+    app.add_flag("--as-cpr", options->asCpr,
+                 "read the file as a CPR even where it looks like a BIN image (a damaged CPR)");
     app.add_option("FILE", options->file,
-                   "CPR image to inspect; '-' reads standard input (\"file\" is then - in "
-                   "the text and null in JSON)")
+                   "CPR or BIN image to inspect; '-' reads standard input (\"file\" is then - "
+                   "in the text and null in JSON)")
         ->type_name("PATH")
         ->required();
     return [options] { return RunInfo(*options); };
@@ -57,10 +61,12 @@ Runner DeclareInfo(CLI::App& app)
 } // namespace
 
 const Command kInfo = {
-    "info", "banksmith-cli info [--json] FILE",
+    "info", "banksmith-cli info [--json] [--as-cpr] FILE",
     "Print a CPR image's header, its chunks, the size and hashes of the BIN image that cpr2bin "
     "gives and the known cartridge it is, what each modelled CPR reader loads from it, and a "
-    "warning for each thing that makes a reader load otherwise",
+    "warning for each thing that makes a reader load otherwise; for a BIN image (neither "
+    "\"RIFF\" at 0 nor \"AMS!\" at 8), its banks, hashes and known cartridge, and what the "
+    "readers do when given it as a cartridge file",
     DeclareInfo};
 
 } // namespace banksmith::cli

@@ -2,7 +2,9 @@
 // with the banks its model fills, byte for byte; every reader that loads the
 // file otherwise is named in a warning; and where fix writes a file, in the
 // smallest format that holds the banks, it holds the kept banks' bytes and
-// every model that takes that format loads it alike.
+// every model that takes that format loads it alike. Read by info as it
+// finds them, bytes it takes for a BIN image give no warning, the file's own
+// hashes, and verdicts that agree with the models against the file itself.
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "fuzz/fuzz_files.h"
 #include "inspect/cpr_fix.h"
 #include "inspect/cpr_info.h"
+#include "inspect/naming/checksums.h"
 
 using namespace banksmith;
 
@@ -198,10 +201,38 @@ void CheckFix(const std::string& file)
 
 } // namespace
 
+void CheckBinInfo(const std::string& file)
+{
+    std::istringstream in(file);
+    SummaryReport report;
+    bool hasWarnings = true;
+    if (InspectCartridge(in, report, hasWarnings) != ConversionResult::Done)
+        fuzz::Fail("info did not read bytes in memory");
+    const CprSummary& summary = report.Kept();
+    if (summary.form != ImageLayout::Bin)
+        return;
+    if (hasWarnings || !summary.warnings.empty())
+        fuzz::Fail("a BIN image has warnings");
+    if (summary.image.size != file.size() ||
+        summary.image.crc32 != Crc32::Of(file.data(), file.size()))
+        fuzz::Fail("a BIN image's hashes are not the file's");
+
+    std::istringstream again(file);
+    ModelGroup all(MakeBinReaderModels());
+    WalkCpr(again, all);
+    const auto& models = all.Models();
+    if (summary.verdicts.size() + 1 != models.size())
+        fuzz::Fail("not one verdict per reader");
+    for (std::size_t i = 1; i < models.size(); ++i)
+        CheckVerdict(summary.verdicts[i - 1], models[i]->Load(), models.front()->Load(), file,
+                     models[i]->Load().addressableBanks);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string file(reinterpret_cast<const char*>(data), size);
     CheckInfo(file);
+    CheckBinInfo(file);
     CheckFix(file);
     return 0;
 }

@@ -75,6 +75,16 @@ public:
             entry.first = detail;
     }
 
+    // A finding whose message names every occurrence, not the first alone.
+    void NoteEach(CprWarning kind, const std::vector<std::string>& details)
+    {
+        Entry& entry = entries_[static_cast<std::size_t>(kind)];
+        for (const std::string& detail : details)
+            entry.first += (entry.first.empty() ? "" : "; ") + detail;
+        entry.count += static_cast<std::int64_t>(details.size());
+        entry.listsEach = true;
+    }
+
     void Split(const std::vector<ReaderVerdict>& verdicts, CprSummary& summary) const
     {
         for (std::size_t i = 0; i < kWarningKinds; ++i) {
@@ -87,7 +97,10 @@ public:
             const Entry& entry = entries_[i];
             if (entry.count > 0)
                 summary.notes.push_back(
-                    {kind, entry.count, Message(kind, entry.first, entry.count, format_), {}});
+                    {kind,
+                     entry.count,
+                     Message(kind, entry.first, entry.listsEach ? 0 : entry.count - 1, format_),
+                     {}});
         }
     }
 
@@ -95,9 +108,11 @@ private:
     struct Entry {
         std::int64_t count = 0;
         std::string first;
+        bool listsEach = false; // `first` names every occurrence
     };
 
-    static std::string Message(CprWarning kind, const std::string& first, std::int64_t count,
+    // The text of the kind, its first occurrence, and how many more are not told.
+    static std::string Message(CprWarning kind, const std::string& first, std::int64_t untold,
                                CartridgeFormat format)
     {
         const char* familyText = FamilyText(kind, format);
@@ -105,8 +120,8 @@ private:
             std::string(familyText ? familyText
                                    : kWarningTexts[static_cast<std::size_t>(kind)].text) +
             ": " + first;
-        if (count > 1)
-            message += " (and " + std::to_string(count - 1) + " more)";
+        if (untold > 0)
+            message += " (and " + std::to_string(untold) + " more)";
         return message;
     }
 
@@ -129,7 +144,7 @@ private:
             facts.count = std::max(facts.count, count);
         }
         if (first)
-            facts.message = Message(kind, first->fact, facts.count, format_);
+            facts.message = Message(kind, first->fact, facts.count - 1, format_);
         return facts;
     }
 
@@ -263,24 +278,22 @@ private:
     std::vector<char> second_;
 };
 
-// The trailing banks of padding; before them, each run of banks that repeats
-// a run of earlier ones byte for byte. Uniform banks repeat each other
-// trivially and are not counted as mirrors.
-void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tally)
+// Each run of whole banks before the padding that repeats a run of earlier
+// ones byte for byte, in bank order. Uniform banks repeat each other
+// trivially and are not counted as mirrors. A bank is matched with the first
+// earlier bank of its CRC32; the CRC32s find the candidates, the bytes decide.
+std::vector<MirrorRun> FindMirrorRuns(const ImageHashes& image, std::size_t padding,
+                                      BankComparer& banks)
 {
     const std::vector<int>& fill = image.bankFill;
-    const std::size_t padding = TrailingPaddingStart(image);
-    if (padding < fill.size())
-        tally.Note(CprWarning::Padding, BankRangeText(padding, fill.size() - 1));
-
-    // Whole banks only: a last bank cut short is no mirror of a whole one.
-    // The CRC32s find the candidates; the bytes decide.
+    // A last bank cut short is no mirror of a whole one.
     const std::size_t whole = static_cast<std::size_t>(image.size / CPR_BLOCK_SIZE);
     const std::size_t end = std::min(padding, whole);
     const auto repeats = [&](std::size_t bank, std::size_t source) {
         return fill[bank] < 0 && image.bankCrc32[bank] == image.bankCrc32[source] &&
                banks.Same(bank, source);
     };
+    std::vector<MirrorRun> runs;
     std::map<std::uint32_t, std::size_t> firstWithCrc;
     for (std::size_t bank = 0; bank < end;) {
         const auto [found, added] = firstWithCrc.emplace(image.bankCrc32[bank], bank);
@@ -293,26 +306,63 @@ void CheckBanks(const ImageHashes& image, BankComparer& banks, FindingTally& tal
         while (bank + length < end && source + length < bank &&
                repeats(bank + length, source + length))
             ++length;
-        tally.Note(CprWarning::Mirror, BankRangeText(bank, bank + length - 1) +
-                                           (length == 1 ? " repeats " : " repeat ") +
-                                           BankRangeText(source, source + length - 1));
+        runs.push_back({bank, bank + length - 1, source});
         for (std::size_t i = 1; i < length; ++i)
             firstWithCrc.emplace(image.bankCrc32[bank + i], bank + i);
         bank += length;
     }
+    return runs;
+}
+
+// The trailing banks of padding, and the runs of banks that repeat earlier
+// ones, longest first: an over-dump's repeat of the whole program is the
+// run that tells what the file is.
+std::vector<MirrorRun> CheckBanks(const ImageHashes& image, BankComparer& banks,
+                                  FindingTally& tally)
+{
+    const std::size_t padding = TrailingPaddingStart(image);
+    if (padding < image.bankFill.size())
+        tally.Note(CprWarning::Padding, BankRangeText(padding, image.bankFill.size() - 1));
+
+    std::vector<MirrorRun> runs = FindMirrorRuns(image, padding, banks);
+    std::stable_sort(runs.begin(), runs.end(), [](const MirrorRun& a, const MirrorRun& b) {
+        return a.Length() > b.Length();
+    });
+    std::vector<std::string> texts;
+    texts.reserve(runs.size());
+    for (const MirrorRun& run : runs)
+        texts.push_back(BankRangeText(run.first, run.last) +
+                        (run.Length() == 1 ? " repeats " : " repeat ") +
+                        BankRangeText(run.sourceFirst, run.SourceLast()));
+    if (!texts.empty())
+        tally.NoteEach(CprWarning::Mirror, texts);
+    return runs;
 }
 
 // Runs the checks and the models over the walk and feeds the report.
 class Inspection : public CprVisitor {
 public:
-    Inspection(std::istream& input, CprReport& report, bool withHashes)
-        : input_(input), inputStart_(input.tellg()), withHashes_(withHashes), report_(report),
-          models_({})
+    Inspection(std::istream& input, CprReport& report, bool withHashes, bool binAllowed)
+        : input_(input), inputStart_(input.tellg()), withHashes_(withHashes),
+          binAllowed_(binAllowed), report_(report), models_({})
     {
+    }
+
+    void FileHeader(const char* bytes, std::size_t size) override
+    {
+        fileHeader_.assign(bytes, size);
     }
 
     void Header(const CprHeaderFacts& header) override
     {
+        summary_.fileLength = header.fileLength;
+        if (binAllowed_ && ReadsAsBin(header)) {
+            summary_.form = ImageLayout::Bin;
+            models_ = ModelGroup(MakeBinReaderModels());
+            models_.Header(header);
+            BinBytes(fileHeader_.data(), fileHeader_.size());
+            return;
+        }
         headerBytes_ = header.bytes;
         extended_ = IsExtendedHeader(header);
         models_ = ModelGroup(MakeReaderModels(extended_));
@@ -325,11 +375,17 @@ public:
     void RecordHeader(const char* bytes, std::size_t size) override
     {
         models_.RecordHeader(bytes, size);
+        if (IsBin())
+            BinBytes(bytes, size);
     }
 
     void Data(const char* bytes, std::size_t size) override
     {
         models_.Data(bytes, size);
+        if (IsBin()) {
+            BinBytes(bytes, size);
+            return;
+        }
         family_.Data(bytes, size);
         if (!withHashes_)
             return;
@@ -339,6 +395,10 @@ public:
 
     void Chunk(const CprChunkFacts& facts) override
     {
+        if (IsBin()) {
+            models_.Chunk(facts);
+            return;
+        }
         CprChunkFacts chunk = facts;
         chunk.crc32 = chunkCrc_;
         chunkCrc_ = 0;
@@ -360,6 +420,10 @@ public:
 
     void End(const CprEndFacts& end) override
     {
+        if (IsBin()) {
+            EndBin(end);
+            return;
+        }
         summary_.trailingBytes = end.trailingBytes;
         CheckTrailingBytes(end, tally_);
         if (summary_.chunkCount == 0 && headerBytes_ == CPR_HEADER_SIZE)
@@ -384,22 +448,64 @@ public:
         judging.everyBank = summary_.family.format == CartridgeFormat::Legacy;
         for (const auto& model : models_.Models())
             summary_.verdicts.push_back(Judge(model->Id(), model->Load(), reference, judging));
-        if (withHashes_) {
-            summary_.image = image_.Hashes();
-            BankComparer banks(input_, bankStarts_);
-            CheckBanks(summary_.image, banks, tally_);
-        }
+        SummariseImage();
         tally_.Split(summary_.verdicts, summary_);
-        if (withHashes_) {
-            summary_.known = FindKnownMatch(summary_.image);
-            summary_.code = roms_.Contents();
-        }
         report_.Summary(summary_);
     }
 
     bool HasWarnings() const { return !summary_.warnings.empty(); }
 
 private:
+    bool IsBin() const { return summary_.form == ImageLayout::Bin; }
+
+    // A BIN image's bytes, which are the file's, in order.
+    void BinBytes(const char* bytes, std::size_t size)
+    {
+        summary_.binBytes += size;
+        if (withHashes_) {
+            image_.Update(bytes, size);
+            roms_.Update(bytes, size);
+        }
+    }
+
+    // The readers are judged against the image as it stands, the first
+    // model; none of a CPR's findings applies, so the notes on its banks
+    // are all there is besides.
+    void EndBin(const CprEndFacts& end)
+    {
+        models_.End(end);
+        const auto& models = models_.Models();
+        JudgeOptions judging;
+        judging.binImage = true;
+        judging.file = inputStart_ == 0 ? &input_ : nullptr;
+        for (auto model = models.begin() + 1; model != models.end(); ++model)
+            summary_.verdicts.push_back(
+                Judge((*model)->Id(), (*model)->Load(), models.front()->Load(), judging));
+        // Bank k of a BIN is the file's bytes from k * 16384: a record of
+        // one bank for the comparer.
+        if (inputStart_ >= 0) {
+            for (std::uint64_t at = 0; at < summary_.binBytes; at += CPR_BLOCK_SIZE)
+                bankStarts_.push_back(
+                    {static_cast<std::uint64_t>(inputStart_) + at, std::uint64_t{CPR_BLOCK_SIZE}});
+        }
+        SummariseImage();
+        tally_.Split({}, summary_);
+        report_.BinSummary(summary_);
+    }
+
+    // The image's hashes, the notes on its banks, the known cartridge and
+    // the ROM headers.
+    void SummariseImage()
+    {
+        if (!withHashes_)
+            return;
+        summary_.image = image_.Hashes();
+        BankComparer banks(input_, bankStarts_);
+        summary_.mirrorRuns = CheckBanks(summary_.image, banks, tally_);
+        summary_.known = FindKnownMatch(summary_.image);
+        summary_.code = roms_.Contents();
+    }
+
     void NoteBankStarts(const CprChunkFacts& chunk)
     {
         if (inputStart_ < 0)
@@ -418,6 +524,8 @@ private:
     std::istream& input_;
     std::streamoff inputStart_;
     bool withHashes_;
+    bool binAllowed_;
+    std::string fileHeader_; // its bytes, which begin a BIN image
     std::vector<BankStart> bankStarts_;
     CprReport& report_;
     ModelGroup models_;
@@ -434,13 +542,34 @@ private:
 
 } // namespace
 
-ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
-                            InspectDepth depth)
+namespace {
+
+ConversionResult Inspect(std::istream& input, CprReport& report, bool& hasWarnings,
+                         InspectDepth depth, bool binAllowed)
 {
-    Inspection inspection(input, report, depth == InspectDepth::Full);
+    Inspection inspection(input, report, depth == InspectDepth::Full, binAllowed);
     const ConversionResult result = WalkCpr(input, inspection);
     hasWarnings = result == ConversionResult::Done && inspection.HasWarnings();
     return result;
+}
+
+} // namespace
+
+ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
+                            InspectDepth depth)
+{
+    return Inspect(input, report, hasWarnings, depth, false);
+}
+
+bool ReadsAsBin(const CprHeaderFacts& header)
+{
+    return header.bytes > 0 && header.riffId != "RIFF" && header.formType != "AMS!";
+}
+
+ConversionResult InspectCartridge(std::istream& input, CprReport& report, bool& hasWarnings,
+                                  InspectDepth depth)
+{
+    return Inspect(input, report, hasWarnings, depth, true);
 }
 
 } // namespace banksmith

@@ -26,7 +26,23 @@ struct CprWarningFacts {
     std::vector<std::string> readers; // the models that load otherwise because of it
 };
 
+// Consecutive banks that repeat consecutive earlier banks byte for byte, at
+// one offset: banks `first` to `last` repeat banks `sourceFirst` on.
+struct MirrorRun {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::uint64_t sourceFirst = 0;
+
+    std::uint64_t Length() const { return last - first + 1; }
+    std::uint64_t SourceLast() const { return sourceFirst + last - first; }
+};
+
 struct CprSummary {
+    // A BIN image only where InspectCartridge takes the file for one; then
+    // the image is the file, the verdicts are the peer readers' against it,
+    // and no finding is a warning.
+    ImageLayout form = ImageLayout::Cpr;
+    std::int64_t fileLength = -1; // -1 when the file cannot be measured
     std::int64_t chunkCount = 0;
     std::int64_t trailingBytes = 0;
     std::uint64_t binBytes = 0;        // what cpr2bin writes
@@ -38,6 +54,7 @@ struct CprSummary {
     std::vector<ReaderVerdict> verdicts; // one per model, the reference first
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
+    std::vector<MirrorRun> mirrorRuns;  // the mirror note's runs, longest first
 };
 
 // Receives the facts in file order, so that a report can be printed while the
@@ -48,6 +65,9 @@ public:
     virtual void Header(const CprHeaderFacts& header) = 0;
     virtual void Chunk(const CprChunkFacts& chunk) = 0;
     virtual void Summary(const CprSummary& summary) = 0;
+    // A file read as a BIN image, once read through: no header or chunk
+    // comes before it.
+    virtual void BinSummary(const CprSummary& summary) = 0;
 };
 
 // A report that keeps the summary alone, for a caller that wants the verdicts
@@ -57,6 +77,7 @@ public:
     void Header(const CprHeaderFacts&) override {}
     void Chunk(const CprChunkFacts&) override {}
     void Summary(const CprSummary& summary) override { summary_ = summary; }
+    void BinSummary(const CprSummary& summary) override { summary_ = summary; }
     const CprSummary& Kept() const { return summary_; }
 
 private:
@@ -81,5 +102,17 @@ enum class InspectDepth { Full, Verdicts };
 // cannot be measured is reported with an unknown file length.
 ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
                             InspectDepth depth = InspectDepth::Full);
+
+// Whether info takes a file for a BIN image rather than a CPR: it holds at
+// least one byte, and neither begins with "RIFF" nor has "AMS!" at byte 8.
+// Either sign makes it a CPR, perhaps a damaged one, read as such.
+bool ReadsAsBin(const CprHeaderFacts& header);
+
+// InspectCpr for a file that may be a BIN image (ReadsAsBin): a BIN goes to
+// the report's BinSummary, with its banks' hashes, known cartridge, ROM
+// headers and notes, and what the readers load when given it as a
+// cartridge file; it has no warning. Anything else is read as a CPR.
+ConversionResult InspectCartridge(std::istream& input, CprReport& report, bool& hasWarnings,
+                                  InspectDepth depth = InspectDepth::Full);
 
 } // namespace banksmith

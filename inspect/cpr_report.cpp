@@ -1,5 +1,7 @@
 #include "inspect/cpr_report.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iomanip>
 #include <ostream>
 
@@ -53,18 +55,93 @@ std::string Joined(const std::vector<std::string>& items)
     return text;
 }
 
+// "mame", "mame and cpcec", "caprice32, arnold and cpccore".
+std::string Listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// A BIN image's banks of 16 KiB, the last of them perhaps cut short.
+std::uint64_t BinBankCount(std::uint64_t size)
+{
+    return (size + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE;
+}
+
+// "8 of 16 KiB", "3 of 16 KiB, the last of 3392 bytes".
+std::string BinBanksText(std::uint64_t size)
+{
+    const std::uint64_t last = size % CPR_BLOCK_SIZE;
+    std::string text = std::to_string(BinBankCount(size)) + " of 16 KiB";
+    if (last != 0)
+        text += ", the last of " + std::to_string(last) + (last == 1 ? " byte" : " bytes");
+    return text;
+}
+
+// What the readers do with a BIN image given to them as a cartridge file,
+// from their verdicts: those that load it and how, then those that refuse
+// it or crash on it, with why, the readers of one reason together.
+std::string BinReadersText(const std::vector<ReaderVerdict>& verdicts)
+{
+    struct Stop {
+        VerdictResult result;
+        std::string why;
+        std::vector<std::string> readers;
+    };
+    std::vector<std::string> clauses;
+    std::vector<Stop> stops;
+    for (const ReaderVerdict& verdict : verdicts) {
+        if (verdict.result == VerdictResult::Same) {
+            clauses.push_back(verdict.reader + " " + verdict.text);
+        } else if (verdict.result == VerdictResult::Differs) {
+            clauses.push_back(verdict.reader + " loads other bytes (" + verdict.text + ")");
+        } else {
+            // The text is "refuses: WHY" or "crashes: WHY".
+            const std::string why = verdict.text.substr(verdict.text.find(": ") + 2);
+            const auto same = std::find_if(stops.begin(), stops.end(), [&](const Stop& stop) {
+                return stop.result == verdict.result && stop.why == why;
+            });
+            if (same == stops.end())
+                stops.push_back({verdict.result, why, {verdict.reader}});
+            else
+                same->readers.push_back(verdict.reader);
+        }
+    }
+    for (const Stop& stop : stops) {
+        const bool one = stop.readers.size() == 1;
+        const char* verb = stop.result == VerdictResult::Refuses
+                               ? (one ? " refuses it: " : " refuse it: ")
+                               : (one ? " crashes on it: " : " crash on it: ");
+        clauses.push_back(Listed(stop.readers) + verb + stop.why);
+    }
+    std::string text;
+    for (const std::string& clause : clauses)
+        text += (text.empty() ? "" : "; ") + clause;
+    return text;
+}
+
+// A name that a CPR would have, in any letter case.
+bool NamedLikeCpr(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".cpr";
+}
+
+const char kBinFormText[] = "BIN image: it neither begins with \"RIFF\" nor has \"AMS!\" at byte 8";
+
 class TextReport : public CprReport {
 public:
     TextReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
 
     void Header(const CprHeaderFacts& header) override
     {
-        out_ << "file         " << path_ << '\n';
-        out_ << "file length  ";
-        if (header.fileLength >= 0)
-            out_ << header.fileLength << " bytes\n";
-        else
-            out_ << "unknown\n";
+        PrintFile(header.fileLength);
         out_ << "RIFF id      " << ShownBytes(header.riffId) << '\n';
         out_ << "RIFF size    ";
         if (!header.hasRiffSize)
@@ -95,15 +172,50 @@ public:
             out_ << "trailing     " << summary.trailingBytes << " bytes after the last chunk\n";
         out_ << "BIN size     " << summary.binBytes << " bytes, " << summary.binBytesLimited
              << " with --limit-128k\n";
-        out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
-        out_ << "image SHA-1  " << summary.image.sha1 << '\n';
-        out_ << KnownLine(summary.known, summary.image.size) << '\n';
-        PrintCode(summary.code);
+        PrintImage(summary);
         out_ << "\nreader          verdict\n";
         for (const ReaderVerdict& verdict : summary.verdicts)
             out_ << std::left << std::setw(15) << verdict.reader << std::right << ' '
                  << verdict.text << '\n';
         out_ << '\n';
+        PrintFindings(summary);
+    }
+
+    void BinSummary(const CprSummary& summary) override
+    {
+        PrintFile(summary.fileLength);
+        out_ << "form         " << kBinFormText << '\n';
+        if (NamedLikeCpr(path_))
+            out_ << "             its name ends in .cpr: it may be a damaged CPR, which info "
+                    "--as-cpr reads as one\n";
+        out_ << "banks        " << BinBanksText(summary.binBytes) << '\n';
+        PrintImage(summary);
+        out_ << "\nreaders      " << BinReadersText(summary.verdicts) << "\n\n";
+        PrintFindings(summary);
+    }
+
+private:
+    void PrintFile(std::int64_t fileLength)
+    {
+        out_ << "file         " << path_ << '\n';
+        out_ << "file length  ";
+        if (fileLength >= 0)
+            out_ << fileLength << " bytes\n";
+        else
+            out_ << "unknown\n";
+    }
+
+    // The image's hashes, the known cartridge and what the banks hold as code.
+    void PrintImage(const CprSummary& summary)
+    {
+        out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
+        out_ << "image SHA-1  " << summary.image.sha1 << '\n';
+        out_ << KnownLine(summary.known, summary.image.size) << '\n';
+        PrintCode(summary.code);
+    }
+
+    void PrintFindings(const CprSummary& summary)
+    {
         if (!summary.notes.empty()) {
             out_ << "notes        " << summary.notes.size() << '\n';
             for (const CprWarningFacts& note : summary.notes)
@@ -119,7 +231,6 @@ public:
                  << " [" << CprWarningKey(warning.kind) << "]\n";
     }
 
-private:
     // Each ROM header, and where the ASIC unlock sequence stands as data.
     void PrintCode(const RomContents& code)
     {
@@ -153,16 +264,7 @@ public:
 
     void Header(const CprHeaderFacts& header) override
     {
-        json_.BeginObject(JsonWriter::Layout::Lines).Key("file");
-        if (file_)
-            json_.String(*file_);
-        else
-            json_.Null();
-        json_.Key("file_length");
-        if (header.fileLength >= 0)
-            json_.Number(header.fileLength);
-        else
-            json_.Null();
+        BeginFile("cpr", header.fileLength);
         json_.Member("header_bytes", header.bytes).Key("riff_id").Bytes(header.riffId);
         json_.Key("riff_size");
         if (header.hasRiffSize)
@@ -197,9 +299,48 @@ public:
         json_.Member("chunk_count", summary.chunkCount)
             .Member("trailing_bytes", summary.trailingBytes)
             .Member("bin_size", summary.binBytes)
-            .Member("bin_size_limit_128k", summary.binBytesLimited)
-            .Member("crc32", Crc32Hex(summary.image.crc32))
-            .Member("sha1", summary.image.sha1);
+            .Member("bin_size_limit_128k", summary.binBytesLimited);
+        PrintImage(summary);
+        PrintVerdicts(summary.verdicts);
+        Findings("warnings", summary.warnings, true, summary.mirrorRuns);
+        Findings("notes", summary.notes, false, summary.mirrorRuns);
+        json_.EndObject();
+        out_ << '\n';
+    }
+
+    void BinSummary(const CprSummary& summary) override
+    {
+        BeginFile("bin", summary.fileLength);
+        json_.Member("form_text", kBinFormText);
+        json_.Member("bank_count", BinBankCount(summary.binBytes));
+        json_.Member("banks_text", BinBanksText(summary.binBytes));
+        PrintImage(summary);
+        PrintVerdicts(summary.verdicts);
+        json_.Member("readers_text", BinReadersText(summary.verdicts));
+        Findings("warnings", summary.warnings, true, summary.mirrorRuns);
+        Findings("notes", summary.notes, false, summary.mirrorRuns);
+        json_.EndObject();
+        out_ << '\n';
+    }
+
+private:
+    void BeginFile(const char* form, std::int64_t fileLength)
+    {
+        json_.BeginObject(JsonWriter::Layout::Lines).Key("file");
+        if (file_)
+            json_.String(*file_);
+        else
+            json_.Null();
+        json_.Member("form", form).Key("file_length");
+        if (fileLength >= 0)
+            json_.Number(fileLength);
+        else
+            json_.Null();
+    }
+
+    void PrintImage(const CprSummary& summary)
+    {
+        json_.Member("crc32", Crc32Hex(summary.image.crc32)).Member("sha1", summary.image.sha1);
         json_.Key("bank_crc32").BeginArray();
         for (const std::uint32_t crc : summary.image.bankCrc32)
             json_.String(Crc32Hex(crc));
@@ -207,8 +348,12 @@ public:
         WriteKnown(json_.Key("known"), summary.known);
         json_.Member("known_text", KnownLine(summary.known, summary.image.size));
         PrintCode(summary.code);
+    }
+
+    void PrintVerdicts(const std::vector<ReaderVerdict>& verdicts)
+    {
         json_.Key("verdicts").BeginArray(JsonWriter::Layout::Lines);
-        for (const ReaderVerdict& verdict : summary.verdicts) {
+        for (const ReaderVerdict& verdict : verdicts) {
             json_.BeginObject()
                 .Member("reader", verdict.reader)
                 .Member("result", VerdictKey(verdict.result))
@@ -222,13 +367,8 @@ public:
                 .EndObject();
         }
         json_.EndArray();
-        Findings("warnings", summary.warnings, true);
-        Findings("notes", summary.notes, false);
-        json_.EndObject();
-        out_ << '\n';
     }
 
-private:
     void PrintCode(const RomContents& code)
     {
         json_.Key("roms").BeginArray();
@@ -250,7 +390,9 @@ private:
         json_.EndArray().EndObject();
     }
 
-    void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers)
+    // Each finding; a mirror note with its runs, {"banks": [24, 31], "of": [0, 7]}.
+    void Findings(const char* name, const std::vector<CprWarningFacts>& findings, bool readers,
+                  const std::vector<MirrorRun>& mirrorRuns)
     {
         json_.Key(name).BeginArray(JsonWriter::Layout::Lines);
         for (const CprWarningFacts& finding : findings) {
@@ -262,6 +404,20 @@ private:
                 json_.Key("readers").BeginArray();
                 for (const std::string& reader : finding.readers)
                     json_.String(reader);
+                json_.EndArray();
+            }
+            if (finding.kind == CprWarning::Mirror) {
+                json_.Key("runs").BeginArray();
+                const auto range = [this](std::uint64_t first, std::uint64_t last) {
+                    json_.BeginArray().Number(first).Number(last).EndArray();
+                };
+                for (const MirrorRun& run : mirrorRuns) {
+                    json_.BeginObject().Key("banks");
+                    range(run.first, run.last);
+                    json_.Key("of");
+                    range(run.sourceFirst, run.SourceLast());
+                    json_.EndObject();
+                }
                 json_.EndArray();
             }
             json_.EndObject();

@@ -36,6 +36,7 @@ ConversionResult WalkCpr(std::istream& input, CprVisitor& visitor)
     const ReadStatus headerStatus = walker.ReadFileHeader(header, headerBytes);
     if (headerStatus == ReadStatus::Failed)
         return ConversionResult::ReadFailed;
+    visitor.FileHeader(header, headerBytes);
     visitor.Header(HeaderFacts(header, headerBytes, fileLength));
 
     CprEndFacts end;

@@ -14,6 +14,13 @@ namespace banksmith {
 class CprVisitor {
 public:
     virtual ~CprVisitor() = default;
+    // The file header's bytes as the file holds them, 0 to 12, before its
+    // facts: with the records' bytes, the whole file byte for byte.
+    virtual void FileHeader(const char* bytes, std::size_t size)
+    {
+        (void)bytes;
+        (void)size;
+    }
     virtual void Header(const CprHeaderFacts& header) { (void)header; }
     // A record header's bytes as the file holds them, 0 to 8, before its
     // data: with the data, the file byte for byte after its 12-byte header.

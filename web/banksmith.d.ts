@@ -80,6 +80,8 @@ export interface CprWarning {
   count: number;
   message: string;
   readers?: string[];
+  /** A "mirror" note's runs, longest first: banks [first, last] repeat banks `of`. */
+  runs?: { banks: [number, number]; of: [number, number] }[];
   [field: string]: unknown;
 }
 
@@ -99,9 +101,10 @@ export interface KnownCartridge {
   [field: string]: unknown;
 }
 
-/** The object that `banksmith-cli info --json` prints. */
+/** The object that `banksmith-cli info --json` prints for a CPR. */
 export interface CprInfo {
   file: string | null;
+  form: "cpr";
   file_length: number | null;
   header_bytes: number;
   riff_id: string;
@@ -127,8 +130,39 @@ export interface CprInfo {
   [field: string]: unknown;
 }
 
-/** Inspects a CPR image; `file` in the report is `name`. */
-export function info(bytes: Bytes, name?: string | null): Promise<CprInfo>;
+/** The object that `banksmith-cli info --json` prints for a BIN image: a
+ * file of at least one byte that neither begins with "RIFF" nor has "AMS!"
+ * at byte 8. It has no warning. */
+export interface BinInfo {
+  file: string | null;
+  form: "bin";
+  file_length: number | null;
+  form_text: string;
+  /** 16 KiB banks, the last perhaps cut short. */
+  bank_count: number;
+  banks_text: string;
+  crc32?: string;
+  sha1?: string;
+  known?: KnownCartridge | null;
+  known_text?: string;
+  /** What each modelled reader loads when given the file as a cartridge
+   * file, against the file as it stands. */
+  verdicts: ReaderVerdict[];
+  /** The same in one sentence, as the text report gives it. */
+  readers_text: string;
+  warnings: CprWarning[];
+  notes: CprWarning[];
+  [field: string]: unknown;
+}
+
+export interface InfoOptions {
+  /** Read a file that looks like a BIN image as a CPR all the same, as
+   * `info --as-cpr` does. */
+  asCpr?: boolean;
+}
+
+/** Inspects a CPR or BIN image; `file` in the report is `name`. */
+export function info(bytes: Bytes, name?: string | null, options?: InfoOptions | null): Promise<CprInfo | BinInfo>;
 
 /** Size in bytes of the core's WebAssembly memory, which grows to the
  * largest input and output held at once and does not shrink. */

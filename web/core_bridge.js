@@ -94,7 +94,8 @@ function coreConvert(m, toCpr, source, limit128k, sink) {
 
 // info's object, which the core writes as text a piece at a time.
 // `verdictsOnly`: the readers' verdicts and the warnings, without hashing the image.
-function coreInfo(m, source, verdictsOnly = false) {
+// `asCpr`: a file that looks like a BIN image is read as a CPR, as `info --as-cpr` does.
+function coreInfo(m, source, verdictsOnly = false, asCpr = false) {
   const decoder = new TextDecoder();
   let text = "";
   const textSink = {
@@ -102,7 +103,7 @@ function coreInfo(m, source, verdictsOnly = false) {
       text += decoder.decode(view, { stream: true });
     },
   };
-  const call = coreCall(m, source, textSink, "banksmith_info", [source.size, verdictsOnly ? 0 : 1]);
+  const call = coreCall(m, source, textSink, "banksmith_info", [source.size, verdictsOnly ? 0 : 1, asCpr ? 1 : 0]);
   return whenDone(call, (written) => {
     if (!written) throw new RangeError("not enough memory for the report");
     return JSON.parse(text + decoder.decode());

@@ -168,6 +168,7 @@ public:
     void Header(const banksmith::CprHeaderFacts& header) override { report_.Header(header); }
     void Chunk(const banksmith::CprChunkFacts&) override {}
     void Summary(const banksmith::CprSummary& summary) override { report_.Summary(summary); }
+    void BinSummary(const banksmith::CprSummary& summary) override { report_.BinSummary(summary); }
 
 private:
     banksmith::CprReport& report_;
@@ -229,13 +230,14 @@ EMSCRIPTEN_KEEPALIVE double banksmith_converted_end()
     return convertedEnd;
 }
 
-// Writes the object that `info --json` prints for the CPR input, with no
-// file name, as output a piece at a time: for a file of thousands of chunks
-// it is megabytes, which a string would hold two or three times over in this
+// Writes the object that `info --json` prints for the input, with no file
+// name, as output a piece at a time: for a file of thousands of chunks it is
+// megabytes, which a string would hold two or three times over in this
 // memory, which never shrinks. Without `full`, only its verdicts and warnings
-// mean anything, and its list of chunks is empty: nothing is hashed. Returns
-// whether it was written whole.
-EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full)
+// mean anything, and its list of chunks is empty: nothing is hashed. With
+// `asCpr`, a file that looks like a BIN image is read as a CPR all the same,
+// as `info --as-cpr` reads it. Returns whether it was written whole.
+EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr)
 {
     Source in(size);
     Sink out;
@@ -243,10 +245,12 @@ EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full)
     const std::unique_ptr<banksmith::CprReport> json =
         banksmith::MakeJsonReport(out.stream, std::nullopt);
     WithoutChunks verdicts(*json);
-    const bool whole = full != 0;
-    const ConversionResult result = banksmith::InspectCpr(
-        in.stream, whole ? *json : verdicts, hasWarnings,
-        whole ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts);
+    banksmith::CprReport* report = full != 0 ? json.get() : &verdicts;
+    const banksmith::InspectDepth depth =
+        full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts;
+    const ConversionResult result =
+        asCpr != 0 ? banksmith::InspectCpr(in.stream, *report, hasWarnings, depth)
+                   : banksmith::InspectCartridge(in.stream, *report, hasWarnings, depth);
     out.stream.flush();
     return result == ConversionResult::Done && out.stream.good() ? 1 : 0;
 }

@@ -68,9 +68,10 @@ async function convert(toCpr, bytes, options) {
     const { outcome, message } = coreConvert(m, toCpr, bytesSource(input), limit128k, sink);
     const output = sink.bytes();
     const layout = looksLikeCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
-    // The warnings of the CPR the conversion involves: the one read, or the one written.
+    // The warnings of the CPR the conversion involves: the one read, or the one
+    // written; a file read as a CPR is judged as one, whatever it looks like.
     const cpr = toCpr ? (outcome === "Done" ? output : null) : input;
-    const facts = cpr ? coreInfo(m, bytesSource(cpr), true) : { warnings: [], verdicts: [] };
+    const facts = cpr ? coreInfo(m, bytesSource(cpr), true, true) : { warnings: [], verdicts: [] };
     return { outcome, bytes: output, message, layout, warnings: facts.warnings, verdicts: facts.verdicts ?? [] };
   });
 }
@@ -83,8 +84,9 @@ function cprToBin(bytes, options) {
   return convert(false, bytes, options);
 }
 
-async function info(bytes, name = null) {
-  return withInput(bytes, (m, input) => ({ ...coreInfo(m, bytesSource(input)), file: name }));
+async function info(bytes, name = null, options = null) {
+  const { asCpr = false } = options ?? {};
+  return withInput(bytes, (m, input) => ({ ...coreInfo(m, bytesSource(input), false, asCpr), file: name }));
 }
 
 async function fix(bytes, options) {

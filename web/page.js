@@ -268,7 +268,8 @@ class Item {
         `${file.name} is not a CPR file: it begins ${shownBytes(result.firstBytes.slice(0, 8))}, where a CPR begins "RIFF" and, 8 bytes on, "AMS!".`,
         this.actions(
           this.button("Convert it to CPR instead (BIN TO CPR)", () => this.run({ direction: "bin2cpr", force: false })),
-          this.button("Convert it to BIN anyway", () => this.run({ direction: "cpr2bin", force: true }))));
+          this.button("Convert it to BIN anyway", () => this.run({ direction: "cpr2bin", force: true }))),
+        ...(result.report?.form === "bin" ? [binReportDetails(result.report, file.name)] : []));
     }
     if (result.kind === "is-cpr") {
       return this.show("error", "Not converted:",
@@ -413,6 +414,27 @@ function reportDetails(facts, name, result, limit128k, open) {
   }
   details.addEventListener("toggle", markScrolling);
   requestAnimationFrame(markScrolling); // once it is laid out
+  return details;
+}
+
+// info's report of a BIN image, folded: what the file is, when it is not
+// the CPR it was given as.
+function binReportDetails(facts, name) {
+  const entries = [
+    ["file length", `${decimal(facts.file_length)} bytes`],
+    ["form", facts.form_text],
+    ["banks", facts.banks_text],
+    ["image CRC-32", facts.crc32],
+    ["image SHA-1", facts.sha1],
+  ];
+  const details = element("details", { className: "report" },
+    element("summary", {}, `Full report: ${name}, a BIN image`),
+    element("dl", {}, ...entries.flatMap(([term, text]) => [element("dt", {}, term), element("dd", {}, text)])),
+    knownLine(facts),
+    element("p", { className: "bin-readers" }, `As a cartridge file: ${facts.readers_text}.`),
+    ...noteList(facts),
+    ...verdictTable(facts));
+  details.addEventListener("toggle", markScrolling);
   return details;
 }
 

@@ -164,7 +164,7 @@ async function convertToCprAndCheck(m, file, limit128k, sink) {
   const piped = checkedSink(sink, length);
   const [writing, checking] = await Promise.allSettled([
     coreConvert(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
-    coreInfo(checker, piped.source).finally(() => piped.end()),
+    coreInfo(checker, piped.source, false, true).finally(() => piped.end()),
   ]);
   if (writing.status === "rejected") throw writing.reason;
   if (writing.value.outcome !== "Done") return { ...writing.value, report: null };
@@ -185,7 +185,11 @@ async function convertJob(m, { file, direction, limit128k, force }) {
   const isCpr = looksLikeCpr(m, first);
   const guessed = !direction;
   direction ??= isCpr ? "cpr2bin" : "bin2cpr";
-  if (!force && direction === "cpr2bin" && !isCpr) return { kind: "not-cpr", firstBytes: Array.from(first) };
+  if (!force && direction === "cpr2bin" && !isCpr) {
+    // What the file is instead, as info tells it: a BIN image's report, or
+    // a damaged CPR's.
+    return { kind: "not-cpr", firstBytes: Array.from(first), report: await coreInfo(m, fileSource(file, "checking")) };
+  }
   if (!force && direction === "bin2cpr" && isCpr) return { kind: "is-cpr", firstBytes: Array.from(first) };
 
   const toCpr = direction === "bin2cpr";
@@ -199,13 +203,15 @@ async function convertJob(m, { file, direction, limit128k, force }) {
   Object.assign(result, await coreConvert(m, toCpr, fileSource(file, "converting"), limit128k, sink));
   result.output = sink.blob();
   // Under the 128k limit the conversion stops after a chunk: only the CPR
-  // up to there is read again and judged, as a file of its own.
+  // up to there is read again and judged, as a file of its own. The report
+  // reads the file as the conversion did, as a CPR, even one that looks like
+  // a BIN image.
   if (limit128k && result.read < file.size) {
     result.reportedBytes = result.read;
     result.unreadBytes = file.size - result.read;
-    result.report = await coreInfo(m, cutSource(file, result.read, isCpr));
+    result.report = await coreInfo(m, cutSource(file, result.read, isCpr), false, true);
   } else {
-    result.report = await coreInfo(m, fileSource(file, "checking"));
+    result.report = await coreInfo(m, fileSource(file, "checking"), false, true);
   }
   // The BIN's hashes, of the file downloaded: info's are of the image it
   // reads, which the 128k limit may cut.
@@ -260,7 +266,7 @@ async function fixJob(m, { file, reading, format }) {
 function shown(report, chunks) {
   if (!report) return report;
   const { bank_crc32: _, ...rest } = report;
-  return { ...rest, chunks: report.chunks.slice(0, chunks) };
+  return report.chunks ? { ...rest, chunks: report.chunks.slice(0, chunks) } : rest;
 }
 
 onmessage = async ({ data }) => {

@@ -175,8 +175,14 @@ private:
         const std::string tape =
             rom_.size() >= kAmsdosHeader + 4 ? rom_.substr(rom_.size() - 4) : std::string();
         if (length < kBank || length > kCartridgeBytes || (length & 0x3F7F) != 0 ||
-            fileLength_ != length || tape == "\xD3\xFE\x37\xC9") {
-            Refuse(romWhy_);
+            fileLength_ != length) {
+            Refuse(AtHeader(romWhy_.kind, romWhy_.fact,
+                            "takes the file for a ROM image, whose length is not whole banks of "
+                            "16 KiB to 512 KiB"));
+            return;
+        }
+        if (tape == "\xD3\xFE\x37\xC9") {
+            Refuse(AtHeader(romWhy_.kind, romWhy_.fact, "takes the file for a Spectrum tape"));
             return;
         }
         unsigned sum = 0;

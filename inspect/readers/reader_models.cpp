@@ -30,6 +30,31 @@ public:
     }
 };
 
+// A BIN image as it stands: every byte of the file, header and records
+// alike, from offset 0, cut into banks; the last bank completed with zeros,
+// as cpr2bin's is, so that banks compare whole.
+class BinImageModel : public ReaderModel {
+public:
+    const char* Id() const override { return "bin"; }
+
+    void Header(const CprHeaderFacts& header) override { Count(header.bytes); }
+    void RecordHeader(const char*, std::size_t size) override { Count(size); }
+    void Data(const char*, std::size_t size) override { Count(size); }
+    void Chunk(const CprChunkFacts&) override {}
+
+    void End(const CprEndFacts&) override
+    {
+        for (std::uint64_t at = 0; at < bytes_; at += kBank)
+            PlaceFile(BankOf(at), 0, static_cast<std::int64_t>(at),
+                      static_cast<std::uint32_t>(std::min<std::uint64_t>(kBank, bytes_ - at)));
+    }
+
+private:
+    void Count(std::size_t size) { bytes_ += size; }
+
+    std::uint64_t bytes_ = 0;
+};
+
 // A chunk goes to the bank its "cbNN" id names; other ids are passed over.
 class ByIdModel : public BlockModel {
 public:
@@ -167,9 +192,10 @@ std::vector<Departure> Blamed(const std::vector<Departure>& departures,
     return blamed;
 }
 
-std::string LoadsText(const ReaderLoad& reference, bool isReference, bool pages,
+std::string LoadsText(const ReaderLoad& reference, bool isReference, const JudgeOptions& options,
                       std::int64_t addressable)
 {
+    const bool pages = options.pages;
     const std::int64_t count = std::min(BankCount(reference), addressable);
     const std::string unit = pages ? "page" : "bank";
     const std::string which = count == 1 ? unit + " 0" : unit + "s 0-" + std::to_string(count - 1);
@@ -178,6 +204,8 @@ std::string LoadsText(const ReaderLoad& reference, bool isReference, bool pages,
     if (count == 0)
         return pages ? "loads no page, as the file holds none"
                      : "loads no bank, as cpr2bin gives none";
+    if (options.binImage)
+        return "loads " + which + " as the file holds them";
     return "loads " + which + (pages ? " as extract gives them" : " as cpr2bin does");
 }
 
@@ -259,6 +287,15 @@ std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels(bool extended)
         models.push_back(std::make_unique<ByIdModel>());
         models.push_back(std::make_unique<ByOrderModel>());
     }
+    for (auto& peer : MakePeerReaderModels())
+        models.push_back(std::move(peer));
+    return models;
+}
+
+std::vector<std::unique_ptr<ReaderModel>> MakeBinReaderModels()
+{
+    std::vector<std::unique_ptr<ReaderModel>> models;
+    models.push_back(std::make_unique<BinImageModel>());
     for (auto& peer : MakePeerReaderModels())
         models.push_back(std::move(peer));
     return models;
@@ -363,8 +400,12 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     verdict.banks = DifferingBanks(load, reference, options.file,
                                    options.everyBank ? kAllBanks : load.addressableBanks);
     if (verdict.banks.empty()) {
-        verdict.text = LoadsText(reference, &load == &reference, pages,
-                                 options.everyBank ? kAllBanks : load.addressableBanks);
+        const bool isReference = &load == &reference;
+        if (options.binImage && !isReference && !load.departures.empty())
+            verdict.text = load.departures.front().effect;
+        else
+            verdict.text = LoadsText(reference, isReference, options,
+                                     options.everyBank ? kAllBanks : load.addressableBanks);
         return verdict;
     }
     verdict.result = VerdictResult::Differs;

@@ -98,6 +98,12 @@ private:
 // cpr2bin's own readings by id and by order mean nothing.
 std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels(bool extended = false);
 
+// For a BIN image given to readers as a cartridge file: the image as it
+// stands ("bin": the file byte for byte from offset 0, in banks, the last
+// completed with zeros), the one the others are judged against, first; then
+// the peer readers.
+std::vector<std::unique_ptr<ReaderModel>> MakeBinReaderModels();
+
 // The page number of an extended file's "CX" id, big-endian; -1 for another id.
 std::int64_t ExtendedPageNumber(const std::string& id);
 
@@ -138,12 +144,15 @@ struct JudgeOptions {
     bool pages = false;           // the reference is an extended file's pages
     std::istream* file = nullptr; // both loads were read from it
     bool everyBank = false;       // past the banks a program addresses too
+    bool binImage = false;        // the reference is the file itself, a BIN image
 };
 
 // How `load` compares with `reference`: cpr2bin's banks, or an extended
 // file's pages. Given the file both were read from, banks count as the same
 // when their bytes are, wherever the bytes come from. Only the banks a
 // program can address through the reader are compared, unless every bank.
+// Against a BIN image, a reader that loads it as it stands is told by how it
+// takes the file: its first departure from reading a CPR.
 ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const ReaderLoad& reference,
                     const JudgeOptions& options = {});
 

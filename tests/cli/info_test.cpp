@@ -255,19 +255,14 @@ TEST(CliInfo, CleanFileInFull)
                             "warnings     none\n");
 
     const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-    const std::vector<std::string> keys{"file",         "file_length",
-                                        "header_bytes", "riff_id",
-                                        "riff_size",    "form_type",
-                                        "chunks",       "family",
-                                        "pages",        "family_text",
-                                        "chunk_count",  "trailing_bytes",
-                                        "bin_size",     "bin_size_limit_128k",
-                                        "crc32",        "sha1",
-                                        "bank_crc32",   "known",
-                                        "known_text",   "roms",
-                                        "asic_unlock",  "verdicts",
-                                        "warnings",     "notes"};
+    const std::vector<std::string> keys{
+        "file",        "form",        "file_length",    "header_bytes", "riff_id",
+        "riff_size",   "form_type",   "chunks",         "family",       "pages",
+        "family_text", "chunk_count", "trailing_bytes", "bin_size",     "bin_size_limit_128k",
+        "crc32",       "sha1",        "bank_crc32",     "known",        "known_text",
+        "roms",        "asic_unlock", "verdicts",       "warnings",     "notes"};
     EXPECT_EQ(info.keys, keys);
+    EXPECT_EQ(info["form"].text, "cpr");
     EXPECT_EQ(info["header_bytes"].number, 12);
     EXPECT_EQ(info["riff_id"].text, "RIFF");
     EXPECT_EQ(info["riff_size"].number, 32788);
@@ -290,6 +285,146 @@ TEST(CliInfo, CleanFileInFull)
         EXPECT_TRUE(verdict["banks"].items.empty());
         EXPECT_FALSE(verdict["reason"].text.empty());
     }
+}
+
+// A 32-bank over-dump whose last 8 banks repeat the first 8, and whose bank
+// 19 repeats bank 11: the note names both runs, the over-dump's first, and
+// JSON gives each as bank numbers.
+TEST(CliInfo, MirrorNoteNamesEveryRun)
+{
+    TempDir dir;
+    const std::string path = dir.Path("overdump.cpr");
+    const std::string code = Pattern(24 * kBlock);
+    const auto banks = [&code](std::size_t first, std::size_t count) {
+        return code.substr(first * kBlock, count * kBlock);
+    };
+    WriteFile(path, CprOfImage(banks(0, 19) + banks(11, 1) + banks(20, 4) + banks(0, 8)));
+
+    const CliRun text = RunCli({"info", path});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "note: banks that repeat an earlier bank byte for byte (mirrors): banks "
+                        "24\u201331 repeat banks 0\u20137; bank 19 repeats bank 11 [mirror]"),
+              lines.end())
+        << text.out;
+
+    const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
+    ASSERT_EQ(info["notes"].items.size(), 1u);
+    const JsonValue& note = info["notes"].items[0];
+    EXPECT_EQ(note.keys, (std::vector<std::string>{"kind", "count", "message", "runs"}));
+    EXPECT_EQ(note["count"].number, 2);
+    const std::vector<std::vector<std::int64_t>> runs = {{24, 31, 0, 7}, {19, 19, 11, 11}};
+    ASSERT_EQ(note["runs"].items.size(), runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const JsonValue& run = note["runs"].items[i];
+        EXPECT_EQ(run.keys, (std::vector<std::string>{"banks", "of"}));
+        ASSERT_EQ(run["banks"].items.size(), 2u);
+        ASSERT_EQ(run["of"].items.size(), 2u);
+        EXPECT_EQ(
+            (std::vector<std::int64_t>{run["banks"].items[0].number, run["banks"].items[1].number,
+                                       run["of"].items[0].number, run["of"].items[1].number}),
+            runs[i]);
+    }
+}
+
+// The line of the text report that begins with `label`, without it; empty
+// when there is none.
+std::string LineAfter(const std::string& text, const std::string& label)
+{
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(label, 0) == 0)
+            return line.substr(label.size());
+    }
+    return "";
+}
+
+// A file with no sign of a CPR is reported as a BIN image, with no warning,
+// whatever its name; one named like a CPR says that it may be a damaged one.
+TEST(CliInfo, BinImageIsReportedAsABin)
+{
+    TempDir dir;
+    const std::string image = Pattern(8 * kBlock);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool namedCpr;
+        std::int64_t bankCount;
+        std::string banks;
+        std::string readers;
+    } cases[] = {
+        {"sys.bin", image, false, 8, "8 of 16 KiB",
+         "mame loads the whole file, header and all, as a BIN image; cpcec loads the file as a ROM "
+         "image, byte for byte from offset 0; caprice32, libretro-cap32, arnold and cpccore refuse "
+         "it: the file does not begin with \"RIFF\""},
+        {"SYS.CPR", image, true, 8, "8 of 16 KiB",
+         "mame loads the whole file, header and all, as a BIN image; cpcec loads the file as a ROM "
+         "image, byte for byte from offset 0; caprice32, libretro-cap32, arnold and cpccore refuse "
+         "it: the file does not begin with \"RIFF\""},
+        {"part.bin", image.substr(0, 40000), false, 3, "3 of 16 KiB, the last of 7232 bytes",
+         "mame refuses it: takes the file for a BIN image, whose length is not a multiple of "
+         "16384; caprice32, libretro-cap32, arnold and cpccore refuse it: the file does not begin "
+         "with \"RIFF\"; cpcec refuses it: takes the file for a ROM image, whose length is not "
+         "whole banks of 16 KiB to 512 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(c.name);
+        WriteFile(path, c.bytes);
+
+        const CliRun text = RunCli({"info", path});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.err, "");
+        EXPECT_EQ(LineAfter(text.out, "form         "),
+                  "BIN image: it neither begins with \"RIFF\" nor has \"AMS!\" at byte 8");
+        EXPECT_EQ(text.out.find("may be a damaged CPR, which info --as-cpr reads") !=
+                      std::string::npos,
+                  c.namedCpr)
+            << text.out;
+        EXPECT_EQ(LineAfter(text.out, "banks        "), c.banks);
+        EXPECT_EQ(LineAfter(text.out, "readers      "), c.readers);
+        EXPECT_EQ(LineAfter(text.out, "warnings     "), "none");
+        EXPECT_EQ(LineAfter(text.out, "RIFF id"), "") << "no CPR header is shown";
+
+        const CliRun json = RunCli({"info", "--json", path});
+        EXPECT_EQ(json.status, 0) << json.err;
+        JsonValue info;
+        ASSERT_NO_THROW(info = ParseJson(json.out)) << json.out;
+        EXPECT_EQ(info["form"].text, "bin");
+        EXPECT_EQ(info["file_length"].number, static_cast<std::int64_t>(c.bytes.size()));
+        EXPECT_EQ(info["bank_count"].number, c.bankCount);
+        EXPECT_EQ(info["banks_text"].text, c.banks);
+        EXPECT_EQ(info["readers_text"].text, c.readers);
+        EXPECT_TRUE(info["warnings"].items.empty());
+        EXPECT_EQ(info["verdicts"].items.size(), 6u);
+        // The image and its name are those that id gives.
+        const JsonValue id = ParseJson(RunCli({"id", "--json", path}).out);
+        EXPECT_EQ(id["format"].text, "bin");
+        for (const char* key : {"crc32", "sha1"})
+            EXPECT_EQ(info[key].text, id[key].text) << key;
+        EXPECT_EQ(info["known"].type, id["known"].type);
+    }
+}
+
+// --as-cpr reads any file as a CPR, as info read every file before it told
+// a BIN: a BIN image then has the warnings of a broken CPR.
+TEST(CliInfo, AsCprReadsABinAsACpr)
+{
+    TempDir dir;
+    const std::string path = dir.Path("sys.bin");
+    WriteFile(path, Pattern(8 * kBlock));
+
+    const CliRun text = RunCli({"info", "--as-cpr", path});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(LineAfter(text.out, "form         "), "");
+    EXPECT_NE(LineAfter(text.out, "RIFF id      "), "");
+    EXPECT_NE(text.out.find("[riff-id]"), std::string::npos) << text.out;
+
+    const CliRun json = RunCli({"info", "--json", "--as-cpr", path});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const JsonValue info = ParseJson(json.out);
+    EXPECT_EQ(info["form"].text, "cpr");
+    EXPECT_FALSE(info["warnings"].items.empty());
 }
 
 TEST(CliInfo, UnreadableFileIsAnError)

@@ -633,8 +633,9 @@ TEST(BankNotes, PaddingAndMirrors)
           "0\u20131"}},
         {"two runs",
          CprOfImage(code + code.substr(kBank, kBank) + code.substr(3 * kBank, kBank)),
-         {"banks that repeat an earlier bank byte for byte (mirrors): bank 4 repeats bank 1 (and 1 "
-          "more)"}},
+         {"banks that repeat an earlier bank byte for byte (mirrors): bank 4 repeats bank 1; bank "
+          "5 "
+          "repeats bank 3"}},
         {"one byte changed is no mirror", CprOfImage(code + "x" + code.substr(1, kBank - 1)), {}},
         {"the same CRC32 is no mirror", CprOfImage(sameCrc), {}},
         {"a mirror read across records of odd sizes",
@@ -656,6 +657,152 @@ TEST(BankNotes, PaddingAndMirrors)
                 notes.push_back(note.message);
         }
         EXPECT_EQ(notes, c.notes);
+    }
+}
+
+// Every run of mirrored banks is named, longest first, then by bank: an
+// over-dump's repeat of the whole program comes before a stray repeat.
+TEST(BankNotes, EveryMirrorRunLongestFirst)
+{
+    constexpr std::size_t kBank = CPR_BLOCK_SIZE;
+    const std::string code = Pattern(24 * kBank);
+    const auto banks = [&code](std::size_t first, std::size_t count) {
+        return code.substr(first * kBank, count * kBank);
+    };
+    const std::string prefix = "banks that repeat an earlier bank byte for byte (mirrors): ";
+    const struct {
+        const char* name;
+        std::string image;
+        std::string runs; // the note's list
+        std::vector<MirrorRun> expected;
+    } cases[] = {
+        {"one run of 8",
+         banks(0, 8) + banks(0, 8),
+         "banks 8\u201315 repeat banks 0\u20137",
+         {{8, 15, 0}}},
+        // 32 banks whose last 8 repeat the first 8, with a stray repeat before.
+        {"an over-dump with a stray repeat before its run",
+         banks(0, 19) + banks(11, 1) + banks(20, 4) + banks(0, 8),
+         "banks 24\u201331 repeat banks 0\u20137; bank 19 repeats bank 11",
+         {{24, 31, 0}, {19, 19, 11}}},
+        {"two runs of equal length",
+         banks(0, 4) + banks(2, 2) + banks(0, 2),
+         "banks 4\u20135 repeat banks 2\u20133; banks 6\u20137 repeat banks 0\u20131",
+         {{4, 5, 2}, {6, 7, 0}}},
+        // Bank 4 repeats bank 3 as well, but is named after the first of the two.
+        {"a bank that repeats one of two identical banks",
+         banks(0, 3) + banks(1, 1) + banks(1, 1),
+         "bank 3 repeats bank 1; bank 4 repeats bank 1",
+         {{3, 3, 1}, {4, 4, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(CprOfImage(c.image));
+        SummaryReport report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+        const CprSummary& summary = report.Kept();
+        const auto mirror =
+            std::find_if(summary.notes.begin(), summary.notes.end(),
+                         [](const auto& n) { return n.kind == CprWarning::Mirror; });
+        ASSERT_NE(mirror, summary.notes.end());
+        EXPECT_EQ(mirror->message, prefix + c.runs);
+        EXPECT_EQ(mirror->count, static_cast<std::int64_t>(c.expected.size()));
+        ASSERT_EQ(summary.mirrorRuns.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(summary.mirrorRuns[i].first, c.expected[i].first) << i;
+            EXPECT_EQ(summary.mirrorRuns[i].last, c.expected[i].last) << i;
+            EXPECT_EQ(summary.mirrorRuns[i].sourceFirst, c.expected[i].sourceFirst) << i;
+        }
+    }
+}
+
+// A file with no sign of a CPR is a BIN image to InspectCartridge: the
+// readers are judged against the file as it stands, each by its own model,
+// and what its banks hold are notes, never warnings.
+TEST(BinImages, ReadersAreJudgedAgainstTheFileItself)
+{
+    constexpr std::size_t kBank = CPR_BLOCK_SIZE;
+    const std::string code = Pattern(3 * kBank);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string verdicts; // mame caprice32 libretro-cap32 cpcec arnold cpccore
+        std::set<std::string> notes;
+    } cases[] = {
+        {"whole banks", code, "same refuses refuses same refuses refuses", {}},
+        // CPCEC takes a file that begins with an upper case letter for
+        // another format.
+        {"whole banks from an upper case letter",
+         "X" + code.substr(1),
+         "same refuses refuses refuses refuses refuses",
+         {}},
+        {"a last bank cut short",
+         code.substr(0, 40000),
+         "refuses refuses refuses refuses refuses refuses",
+         {}},
+        {"a mirror and padding",
+         code + code.substr(0, kBank) + std::string(kBank, '\xFF'),
+         "same refuses refuses same refuses refuses",
+         {"mirror", "padding"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.file);
+        SummaryReport report;
+        bool hasWarnings = true;
+        ASSERT_EQ(InspectCartridge(in, report, hasWarnings), ConversionResult::Done);
+        const CprSummary& summary = report.Kept();
+        EXPECT_EQ(summary.form, ImageLayout::Bin);
+        EXPECT_FALSE(hasWarnings);
+        EXPECT_TRUE(summary.warnings.empty());
+        EXPECT_EQ(summary.binBytes, c.file.size());
+        EXPECT_EQ(summary.image.size, c.file.size());
+        EXPECT_EQ(summary.image.crc32, Crc32::Of(c.file.data(), c.file.size()));
+        std::vector<std::string> verdicts;
+        for (const ReaderVerdict& verdict : summary.verdicts) {
+            verdicts.push_back(VerdictText(verdict));
+            EXPECT_FALSE(verdict.text.empty()) << verdict.reader;
+        }
+        EXPECT_EQ(Joined(verdicts), c.verdicts);
+        std::set<std::string> notes;
+        for (const CprWarningFacts& note : summary.notes)
+            notes.insert(CprWarningKey(note.kind));
+        EXPECT_EQ(notes, c.notes);
+    }
+    // The same bytes given as a CPR are what InspectCpr reads.
+    std::istringstream in(code);
+    SummaryReport report;
+    bool hasWarnings = false;
+    ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
+    EXPECT_EQ(report.Kept().form, ImageLayout::Cpr);
+    EXPECT_TRUE(hasWarnings);
+}
+
+// Either sign of a CPR, "RIFF" first or "AMS!" at byte 8, makes a file a
+// CPR to read, however damaged; an empty file is read as a CPR too.
+TEST(BinImages, AnySignOfACprMakesACpr)
+{
+    const std::string code = Pattern(kBlock);
+    const struct {
+        const char* name;
+        std::string file;
+        ImageLayout form;
+    } cases[] = {
+        {"RIFF first, another form type", "RIFF" + code.substr(4, 4) + "WAVE" + code.substr(12),
+         ImageLayout::Cpr},
+        {"AMS! at byte 8 only", code.substr(0, 8) + "AMS!" + code.substr(12), ImageLayout::Cpr},
+        {"RIFF cut short", "RIF", ImageLayout::Bin},
+        {"one byte", "R", ImageLayout::Bin},
+        {"empty", "", ImageLayout::Cpr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.file);
+        SummaryReport report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCartridge(in, report, hasWarnings), ConversionResult::Done);
+        EXPECT_EQ(report.Kept().form, c.form);
     }
 }
 

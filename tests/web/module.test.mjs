@@ -50,6 +50,13 @@ describe("info equals info --json", () => {
       assert.deepEqual(await banksmith.info(bytes), { ...cliInfo(bytes), file: null });
     });
   }
+  test("a BIN image read as a CPR when asked equals info --as-cpr", async () => {
+    const bytes = pattern(40000);
+    assert.equal((await banksmith.info(bytes)).form, "bin");
+    const asCpr = await banksmith.info(bytes, null, { asCpr: true });
+    assert.equal(asCpr.form, "cpr");
+    assert.deepEqual(asCpr, { ...cliInfo(bytes, ["--as-cpr"]), file: null });
+  });
 });
 
 describe("conversions carry the warnings of the CPR they involve", () => {
@@ -64,8 +71,9 @@ describe("conversions carry the warnings of the CPR they involve", () => {
   for (const [name, convert, bytes, layout] of cases) {
     test(name, async () => {
       const result = await convert(bytes);
+      // The input of cprToBin is judged as the CPR it was read as, whatever it looks like.
       const cpr = convert === banksmith.cprToBin ? bytes : result.bytes;
-      const expected = cliInfo(cpr);
+      const expected = cliInfo(cpr, ["--as-cpr"]);
       assert.equal(result.layout, layout);
       assert.deepEqual(result.warnings, expected.warnings);
       assert.deepEqual(result.verdicts, expected.verdicts ?? []);
@@ -202,14 +210,16 @@ describe("the npm package", () => {
         "const done: Outcome = (await binToCpr(new Uint8Array(3))).outcome;\n" +
         "const bytes: Uint8Array = (await cprToBin(new ArrayBuffer(8), { limit128k: true })).bytes;\n" +
         "const report = await info(bytes, null);\n" +
-        "const firstId: string | undefined = report.chunks[0]?.id;\n" +
+        "const firstId: string | undefined = report.form === \"cpr\" ? report.chunks[0]?.id : undefined;\n" +
+        "const banks: number | undefined = report.form === \"bin\" ? report.bank_count : undefined;\n" +
+        "const asCpr: string = (await info(bytes, null, { asCpr: true })).form;\n" +
         "const readers: string[] | undefined = report.warnings[0]?.readers;\n" +
         "const size: number = await memoryBytes();\n" +
         "const suspect: boolean = (await cprToBin(bytes, null)).warnings.length > 0;\n" +
         "const fixed: Uint8Array | null = (await fix(bytes, { reading: \"by-id\" })).bytes;\n" +
         "// @ts-expect-error an option the module does not have\n" +
         "await binToCpr(new Uint8Array(3), { limit: true });\n" +
-        "export { done, firstId, readers, size, suspect, fixed };\n",
+        "export { done, firstId, banks, asCpr, readers, size, suspect, fixed };\n",
     );
     const tsc = join(import.meta.dirname, "node_modules/typescript/bin/tsc");
     const run = spawnSync(

@@ -155,6 +155,19 @@ describe("conversions as the CLI does them", () => {
     });
   }
 
+  test("a BIN given to CPR TO BIN is reported as the BIN image it is, as info reports it", async () => {
+    const bytes = pattern(8 * 16384, 5);
+    await choose("#cpr-to-bin", [file("game.bin", bytes)]);
+    const expected = cliInfo(bytes);
+    assert.equal(expected.form, "bin");
+    const report = results().first().locator(".report");
+    assert.equal(await report.locator("summary").textContent(), "Full report: game.bin, a BIN image");
+    assert.equal(await report.locator(".known").textContent(), expected.known_text);
+    assert.equal(await report.locator(".bin-readers").textContent(), `As a cartridge file: ${expected.readers_text}.`);
+    const facts = await report.locator("dd").allTextContents();
+    for (const text of [expected.banks_text, expected.crc32, expected.sha1]) assert.ok(facts.includes(text), text);
+  });
+
   test("a report of more chunks than a standard cartridge comes folded and lists them when opened", async () => {
     const bytes = cprOfBlocks(40);
     await choose("#cpr-to-bin", [file("long.cpr", bytes)]);

@@ -48,12 +48,12 @@ export function cliFix(bytes, flags = []) {
   }
 }
 
-// The object `banksmith-cli info --json` prints for these bytes.
-export function cliInfo(bytes) {
+// The object `banksmith-cli info --json [FLAGS]` prints for these bytes.
+export function cliInfo(bytes, flags = []) {
   const dir = temporaryDir();
   try {
     writeFileSync(join(dir, "in.cpr"), bytes);
-    const run = runCli(["info", "--json", join(dir, "in.cpr")]);
+    const run = runCli(["info", "--json", ...flags, join(dir, "in.cpr")]);
     if (run.status !== 0 && run.status !== 1) throw new Error(`info exited ${run.status}: ${run.stderr}`);
     return JSON.parse(run.stdout.toString("utf8"));
   } finally {
