@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "inspect/chip_image.h"
 #include "inspect/cpr_report.h"
 
 namespace banksmith::cli {
@@ -15,6 +16,8 @@ namespace {
 struct InfoOptions {
     bool json = false;
     bool asCpr = false;
+    bool map = false;
+    std::string slot; // a chip's slot size, for the map
     std::string file;
 };
 
@@ -22,6 +25,8 @@ struct InfoOptions {
 // copy; the report goes to standard output as it is made.
 int RunInfo(const InfoOptions& options)
 {
+    if (!options.slot.empty() && !options.map)
+        return UsageFailure(kInfo, "--slot divides the map of --map into a chip's slots");
     NamedInput input(options.file);
     NamedOutput output(kStandardStream);
     ConversionResult result = input.Open(InputAccess::Seekable);
@@ -31,9 +36,10 @@ int RunInfo(const InfoOptions& options)
     if (result == ConversionResult::Done) {
         const std::optional<std::string> file =
             input.IsStandard() ? std::nullopt : std::optional<std::string>(options.file);
+        const ReportOptions shown = {options.map, SlotSizeNamed(options.slot)};
         const std::unique_ptr<CprReport> report =
-            options.json ? MakeJsonReport(output.Stream(), file)
-                         : MakeTextReport(output.Stream(), options.file);
+            options.json ? MakeJsonReport(output.Stream(), file, shown)
+                         : MakeTextReport(output.Stream(), options.file, shown);
         result = options.asCpr ? InspectCpr(input.Stream(), *report, hasWarnings)
                                : InspectCartridge(input.Stream(), *report, hasWarnings);
     }
@@ -50,6 +56,13 @@ Runner DeclareInfo(CLI::App& app)
     app.add_flag("--json", options->json, "print the same facts as one JSON object");
     app.add_flag("--as-cpr", options->asCpr,
                  "read the file as a CPR even where it looks like a BIN image (a damaged CPR)");
+    app.add_flag("--map", options->map,
+                 "add a map of the banks: what each holds (code/data, only 0x00 or 0xFF, a "
+                 "mirror, a ROM header, past a known cartridge), a line each or one letter "
+                 "each for more than 32");
+    app.add_option("--slot", options->slot, "with --map: mark the slots of a chip image")
+        ->check(CLI::IsMember({"128K", "256K", "512K"}, CLI::ignore_case))
+        ->option_text("SIZE");
     app.add_option("FILE", options->file,
                    "CPR or BIN image to inspect; '-' reads standard input (\"file\" is then - "
                    "in the text and null in JSON)")
@@ -61,7 +74,7 @@ Runner DeclareInfo(CLI::App& app)
 } // namespace
 
 const Command kInfo = {
-    "info", "banksmith-cli info [--json] [--as-cpr] FILE",
+    "info", "banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] FILE",
     "Print a CPR image's header, its chunks, the size and hashes of the BIN image that cpr2bin "
     "gives and the known cartridge it is, what each modelled CPR reader loads from it, and a "
     "warning for each thing that makes a reader load otherwise; for a BIN image (neither "

@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <ostream>
 
+#include "inspect/bank_map.h"
+
 namespace banksmith {
 
 void WriteKnown(JsonWriter& json, const KnownMatch& known)
@@ -137,7 +139,10 @@ const char kBinFormText[] = "BIN image: it neither begins with \"RIFF\" nor has 
 
 class TextReport : public CprReport {
 public:
-    TextReport(std::ostream& out, const std::string& path) : out_(out), path_(path) {}
+    TextReport(std::ostream& out, const std::string& path, ReportOptions options)
+        : out_(out), path_(path), options_(options)
+    {
+    }
 
     void Header(const CprHeaderFacts& header) override
     {
@@ -179,6 +184,7 @@ public:
                  << verdict.text << '\n';
         out_ << '\n';
         PrintFindings(summary);
+        PrintMap(summary);
     }
 
     void BinSummary(const CprSummary& summary) override
@@ -192,9 +198,16 @@ public:
         PrintImage(summary);
         out_ << "\nreaders      " << BinReadersText(summary.verdicts) << "\n\n";
         PrintFindings(summary);
+        PrintMap(summary);
     }
 
 private:
+    void PrintMap(const CprSummary& summary)
+    {
+        if (options_.bankMap)
+            WriteBankMapText(out_, BankMap(summary, options_.slotBytes), options_.slotBytes);
+    }
+
     void PrintFile(std::int64_t fileLength)
     {
         out_ << "file         " << path_ << '\n';
@@ -252,13 +265,14 @@ private:
 
     std::ostream& out_;
     std::string path_;
+    ReportOptions options_;
 };
 
 // Streams one JSON object; the chunk array is written as the chunks arrive.
 class JsonReport : public CprReport {
 public:
-    JsonReport(std::ostream& out, std::optional<std::string> file)
-        : out_(out), json_(out), file_(std::move(file))
+    JsonReport(std::ostream& out, std::optional<std::string> file, ReportOptions options)
+        : out_(out), json_(out), file_(std::move(file)), options_(options)
     {
     }
 
@@ -304,6 +318,8 @@ public:
         PrintVerdicts(summary.verdicts);
         Findings("warnings", summary.warnings, true, summary.mirrorRuns);
         Findings("notes", summary.notes, false, summary.mirrorRuns);
+        if (options_.bankMap)
+            WriteBankMapJson(json_, BankMap(summary, options_.slotBytes));
         json_.EndObject();
         out_ << '\n';
     }
@@ -319,6 +335,8 @@ public:
         json_.Member("readers_text", BinReadersText(summary.verdicts));
         Findings("warnings", summary.warnings, true, summary.mirrorRuns);
         Findings("notes", summary.notes, false, summary.mirrorRuns);
+        if (options_.bankMap)
+            WriteBankMapJson(json_, BankMap(summary, options_.slotBytes));
         json_.EndObject();
         out_ << '\n';
     }
@@ -428,18 +446,21 @@ private:
     std::ostream& out_;
     JsonWriter json_;
     std::optional<std::string> file_;
+    ReportOptions options_;
 };
 
 } // namespace
 
-std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path)
+std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path,
+                                          ReportOptions options)
 {
-    return std::make_unique<TextReport>(out, path);
+    return std::make_unique<TextReport>(out, path, options);
 }
 
-std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, std::optional<std::string> file)
+std::unique_ptr<CprReport> MakeJsonReport(std::ostream& out, std::optional<std::string> file,
+                                          ReportOptions options)
 {
-    return std::make_unique<JsonReport>(out, std::move(file));
+    return std::make_unique<JsonReport>(out, std::move(file), options);
 }
 
 } // namespace banksmith

@@ -427,6 +427,35 @@ TEST(CliInfo, AsCprReadsABinAsACpr)
     EXPECT_FALSE(info["warnings"].items.empty());
 }
 
+// The map as the program makes it from a file: the hashes' fill bytes, the
+// mirror runs and the slots of --slot, in text and JSON alike.
+TEST(CliInfo, MapSaysWhatEachBankHolds)
+{
+    TempDir dir;
+    const std::string code = Pattern(kBlock);
+    WriteFile(dir.Path("chip.bin"),
+              code + std::string(kBlock, '\0') + std::string(kBlock, '\xFF') + code);
+    const CliRun text = RunCli({"info", "--map", dir.Path("chip.bin")});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("map          bank 0: code/data\n"
+                            "             bank 1: only 0x00\n"
+                            "             bank 2: only 0xFF\n"
+                            "             bank 3: mirror of bank 0\n"),
+              std::string::npos)
+        << text.out;
+
+    const CliRun json = RunCli({"info", "--json", "--map", dir.Path("chip.bin")});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const JsonValue report = ParseJson(json.out);
+    std::vector<std::string> holds;
+    for (const JsonValue& bank : report["bank_map"].items)
+        holds.push_back(bank["holds"].text);
+    EXPECT_EQ(holds, (std::vector<std::string>{"code", "00", "ff", "mirror"}));
+
+    const CliRun noMap = RunCli({"info", "--slot", "128K", dir.Path("chip.bin")});
+    EXPECT_EQ(noMap.status, 2) << noMap.err;
+}
+
 TEST(CliInfo, UnreadableFileIsAnError)
 {
     TempDir dir;

@@ -24,7 +24,8 @@ const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] I
                                   "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ...";
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
                                   "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ...";
-const std::string kInfoUsage = "Usage: banksmith-cli info [--json] [--as-cpr] FILE";
+const std::string kInfoUsage =
+    "Usage: banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] FILE";
 const std::string kFixUsage =
     "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT\n"
     "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] FILE ...";

@@ -1,0 +1,93 @@
+// The map of the banks from info's summary: what each bank holds, its ROM
+// header, the banks past a known cartridge and a chip's slots; as lines for
+// a few banks and as a strip of letters for many.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "inspect/bank_map.h"
+#include "inspect/json_writer.h"
+#include "tests/cli/json_value.h"
+
+using namespace banksmith;
+
+namespace {
+
+constexpr std::uint64_t kBank = CPR_BLOCK_SIZE;
+
+// A summary of `fill.size()` banks, each holding the byte given (-1: code).
+CprSummary Summary(std::vector<int> fill)
+{
+    CprSummary summary;
+    summary.image.size = fill.size() * kBank;
+    summary.image.bankFill = std::move(fill);
+    return summary;
+}
+
+std::string Text(const CprSummary& summary, std::uint64_t slotBytes = 0)
+{
+    std::ostringstream out;
+    WriteBankMapText(out, BankMap(summary, slotBytes), slotBytes);
+    return out.str();
+}
+
+TEST(BankMap, EachBankSaysWhatItHolds)
+{
+    const KnownCartridge known = {"game", "Game", "1990", "Someone", 2 * kBank, 0, ""};
+    CprSummary summary = Summary({-1, 0, 0xFF, -1, -1, 0x55});
+    summary.mirrorRuns = {{3, 4, 0}};
+    summary.code.roms = {RomHeader{0, 0x80, 1, 4, 0, "BASIC"}};
+    summary.known = {&known, 2 * kBank};
+    EXPECT_EQ(Text(summary), "map          bank 0: code/data; ROM \"BASIC\"\n"
+                             "             bank 1: only 0x00\n"
+                             "             bank 2: only 0xFF; past the known cartridge\n"
+                             "             bank 3: mirror of bank 0; past the known cartridge\n"
+                             "             bank 4: mirror of bank 1; past the known cartridge\n"
+                             "             bank 5: code/data; past the known cartridge\n");
+
+    std::ostringstream out;
+    JsonWriter json(out);
+    json.BeginObject();
+    WriteBankMapJson(json, BankMap(summary, 2 * kBank));
+    json.EndObject();
+    const banksmith::test::JsonValue map = banksmith::test::ParseJson(out.str())["bank_map"];
+    ASSERT_EQ(map.items.size(), 6u);
+    const struct {
+        const char* holds;
+        bool pastKnown;
+        std::int64_t slot;
+    } expected[] = {{"code", false, 0},  {"00", false, 0},    {"ff", true, 1},
+                    {"mirror", true, 1}, {"mirror", true, 2}, {"code", true, 2}};
+    for (std::size_t bank = 0; bank < map.items.size(); ++bank) {
+        SCOPED_TRACE(bank);
+        EXPECT_EQ(map.items[bank]["bank"].number, static_cast<std::int64_t>(bank));
+        EXPECT_EQ(map.items[bank]["holds"].text, expected[bank].holds);
+        EXPECT_EQ(map.items[bank]["past_known"].boolean, expected[bank].pastKnown);
+        EXPECT_EQ(map.items[bank]["slot"].number, expected[bank].slot);
+    }
+    EXPECT_EQ(map.items[0]["rom"].text, "BASIC");
+    EXPECT_EQ(map.items[4]["mirror_of"].number, 1);
+}
+
+TEST(BankMap, ManyBanksMakeAStripWithItsKey)
+{
+    std::vector<int> fill(40, -1);
+    for (std::size_t bank = 8; bank < 16; ++bank)
+        fill[bank] = 0xFF;
+    fill[39] = 0;
+    CprSummary summary = Summary(fill);
+    summary.mirrorRuns = {{16, 17, 0}};
+    summary.code.roms = {RomHeader{0, 1, 0, 5, 0, "GAME"}};
+    EXPECT_EQ(Text(summary),
+              "map          RCCCCCCC FFFFFFFF MMCCCCCC CCCCCCCC CCCCCCC0\n"
+              "             banks 0-39: R ROM header, C code/data, 0 only 0x00, F only 0xFF, M "
+              "mirror of an earlier bank\n");
+    // A chip's slots of 128 KiB: eight banks each, apart by bars.
+    const std::string slots = Text(summary, 8 * kBank);
+    EXPECT_EQ(slots.substr(0, slots.find('\n') + 1),
+              "map          RCCCCCCC|FFFFFFFF|MMCCCCCC|CCCCCCCC|CCCCCCC0\n");
+}
+
+} // namespace
