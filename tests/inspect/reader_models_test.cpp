@@ -505,6 +505,11 @@ TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
          clean.substr(0, clean.size() - 100),
          {{"cpccore", "refuses"}, {"arnold", "refuses"}},
          {"form-type", "riff-size", "cut-short"}},
+        // CPCCore takes the length for a negative number and copies with it.
+        {"a page declaring 0xFFFFFFF0 with 16 bytes",
+         ExtendedFile(ChunkRecord(std::string("CX\0\0", 4), 0xFFFFFFF0, Pattern(16))),
+         {{"cpccore", "crashes"}},
+         {"form-type", "chunk-length", "riff-size"}},
         {"40 pages a slot: page 32 falls outside the slot",
          ExtendedFile(
              [&] {
