@@ -99,9 +99,20 @@ TEST(CliConvert, FailedWriteHasItsStatus)
         GTEST_SKIP() << "no device that is always full here";
     TempDir dir;
     WriteFile(dir.Path("in"), CprOfImage(Pattern(100)));
-    for (const char* command : kCommands) {
-        SCOPED_TRACE(command);
-        ExpectOneLineFailure(RunCli({command, dir.Path("in"), full}), 7, {"'" + full + "'"});
+    // The largest BIN a CPR holds is converted, not refused: it fails at its
+    // first write. A sparse file, of which the program reads only what that
+    // write takes.
+    {
+        std::ofstream create(dir.Path("largest.bin"), std::ios::binary);
+    }
+    std::filesystem::resize_file(dir.Path("largest.bin"), banksmith::CPR_MAX_IMAGE_BYTES);
+    const struct {
+        const char* command;
+        const char* input;
+    } cases[] = {{"bin2cpr", "in"}, {"cpr2bin", "in"}, {"bin2cpr", "largest.bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.input);
+        ExpectOneLineFailure(RunCli({c.command, dir.Path(c.input), full}), 7, {"'" + full + "'"});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/cli_runner.h"
@@ -39,8 +40,9 @@ std::string WithRiffSize(std::string file, std::uint32_t riffSize)
 struct InfoCase {
     const char* name;
     std::string file;
-    std::set<std::string> findings; // exactly the kinds expected, as warnings or notes
-    bool warns = true;              // some reader loads it otherwise than cpr2bin
+    std::set<std::string> findings;   // exactly the kinds expected, as warnings or notes
+    bool warns = true;                // some reader loads it otherwise than cpr2bin
+    std::set<std::string> notes = {}; // those of the findings that are notes; the others warn
 };
 
 const InfoCase kInfoCases[] = {
@@ -48,7 +50,8 @@ const InfoCase kInfoCases[] = {
     {"empty fmt chunk first",
      CprFile(ChunkRecord("fmt ", 0, "") + FullChunks(2)),
      {"chunk-length", "foreign-chunk"},
-     false},
+     false,
+     {"chunk-length", "foreign-chunk"}},
     {"RIFX instead of RIFF", "RIFX" + CprFile(FullChunks(1)).substr(4), {"riff-id"}},
     {"form type AMS with a space", CprFile(FullChunks(1), "AMS "), {"form-type"}},
     {"form type in lower case", CprFile(FullChunks(1), "ams!"), {"form-type"}},
@@ -71,48 +74,74 @@ const InfoCase kInfoCases[] = {
     // walk by it look for one more record.
     {"3 bytes after the last chunk",
      CprFile(FullChunks(1) + "xyz"),
-     {"trailing-bytes", "riff-size"}},
+     {"trailing-bytes", "riff-size"},
+     true,
+     {"trailing-bytes"}},
     {"record header cut short",
      CprFile(FullChunks(1) + "cb01" + Le32(100).substr(0, 2)),
-     {"cut-short", "riff-size"}},
+     {"cut-short", "riff-size"},
+     true,
+     {"cut-short"}},
     {"data cut short",
      CprFile(ChunkRecord("cb00", kBlock, Pattern(100))),
      {"cut-short", "riff-size"}},
     {"file header cut short",
      std::string("RIFF\x10\x00", 6),
-     {"form-type", "riff-size", "cut-short"}},
-    {"empty file", "", {"riff-id", "form-type", "riff-size", "cut-short"}},
+     {"form-type", "riff-size", "cut-short"},
+     true,
+     {"form-type", "riff-size"}},
+    {"empty file",
+     "",
+     {"riff-id", "form-type", "riff-size", "cut-short"},
+     true,
+     {"riff-id", "form-type", "riff-size"}},
     {"twenty chunks of 10000 bytes", CprOfChunksOf(20, 10000), {"chunk-length"}},
 };
 
-// The kinds of the warning and note lines.
+// The findings a case expects, each as "warning: KIND" or "note: KIND".
+std::set<std::string> ExpectedFindings(const InfoCase& c)
+{
+    std::set<std::string> findings;
+    for (const std::string& kind : c.findings)
+        findings.insert((c.notes.count(kind) != 0 ? "note: " : "warning: ") + kind);
+    for (const std::string& kind : c.notes)
+        findings.insert("note: " + kind);
+    return findings;
+}
+
+// The warning and note lines, each as "warning: KIND" or "note: KIND".
 std::set<std::string> TextFindings(const std::string& out)
 {
-    std::set<std::string> kinds;
+    std::set<std::string> findings;
     for (const std::string& line : Lines(out)) {
-        if (line.rfind("warning: ", 0) != 0 && line.rfind("note: ", 0) != 0)
+        std::string prefix;
+        for (const char* start : {"warning: ", "note: "}) {
+            if (line.rfind(start, 0) == 0)
+                prefix = start;
+        }
+        if (prefix.empty())
             continue;
         const std::size_t open = line.rfind('[');
         EXPECT_TRUE(open != std::string::npos && line.back() == ']') << line;
         if (open != std::string::npos)
-            kinds.insert(line.substr(open + 1, line.size() - open - 2));
+            findings.insert(prefix + line.substr(open + 1, line.size() - open - 2));
     }
-    return kinds;
+    return findings;
 }
 
 std::set<std::string> JsonFindings(const JsonValue& info)
 {
-    std::set<std::string> kinds;
-    for (const char* list : {"warnings", "notes"}) {
+    std::set<std::string> findings;
+    for (const auto& [list, prefix] : {std::pair{"warnings", "warning: "}, {"notes", "note: "}}) {
         for (const JsonValue& finding : info[list].items) {
             EXPECT_GE(finding["count"].number, 1);
             EXPECT_FALSE(finding["message"].text.empty());
-            kinds.insert(finding["kind"].text);
+            findings.insert(prefix + finding["kind"].text);
         }
     }
     for (const JsonValue& warning : info["warnings"].items)
         EXPECT_FALSE(warning["readers"].items.empty());
-    return kinds;
+    return findings;
 }
 
 // The texts that JSON carries for people are the text report's own lines.
@@ -158,13 +187,16 @@ TEST(CliInfo, EachCraftedFileGivesExactlyItsFindings)
         const CliRun text = RunCli({"info", path});
         EXPECT_EQ(text.status, status) << text.err;
         EXPECT_EQ(text.err, "");
-        EXPECT_EQ(TextFindings(text.out), c.findings) << text.out;
+        EXPECT_EQ(TextFindings(text.out), ExpectedFindings(c)) << text.out;
+        const std::vector<std::string> lines = Lines(text.out);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "warnings     none"), c.warns ? 0 : 1)
+            << text.out;
 
         const CliRun json = RunCli({"info", "--json", path});
         EXPECT_EQ(json.status, status) << json.err;
         JsonValue info;
         ASSERT_NO_THROW(info = ParseJson(json.out)) << json.out;
-        EXPECT_EQ(JsonFindings(info), c.findings) << json.out;
+        EXPECT_EQ(JsonFindings(info), ExpectedFindings(c)) << json.out;
         EXPECT_EQ(info["warnings"].items.empty(), !c.warns);
         EXPECT_EQ(info["file"].text, path);
         EXPECT_EQ(info["file_length"].number, static_cast<std::int64_t>(c.file.size()));

@@ -24,6 +24,14 @@ TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
     WriteFile(dir.Path("padded.bin"), padded);
     WriteFile(dir.Path("padded.cpr"), CprOfImage(padded));
     WriteFile(dir.Path("code.bin"), code);
+    // A bank of 0x00 then 0xFF, which cpr2bin reads from two records, a half
+    // from each: each half holds one value, the bank two.
+    const std::string halves = std::string(kBlock / 2, '\0') + std::string(kBlock / 2, '\xFF');
+    WriteFile(dir.Path("halves.cpr"),
+              CprFile(ChunkRecord("cb00", kBlock + kBlock / 2,
+                                  code.substr(0, kBlock) + halves.substr(0, kBlock / 2)) +
+                      ChunkRecord("cb01", kBlock / 2, halves.substr(kBlock / 2))));
+    WriteFile(dir.Path("blank.cpr"), CprOfImage(std::string(2 * kBlock, '\xFF')));
     const struct {
         std::vector<std::string> args;
         std::string output;
@@ -38,6 +46,13 @@ TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
          "dropped banks 1\u20135, as --banks asks; kept 1 bank"},
         {{"--banks", "9", "padded.bin"}, padded, "nothing to drop: wrote the same 6 banks"},
         {{"code.bin"}, code, "nothing to drop: wrote the same 3 banks"},
+        {{"halves.cpr"},
+         CprOfImage(code.substr(0, kBlock) + halves),
+         "nothing to drop: wrote the same 2 banks"},
+        // A cartridge keeps its first bank, padding or not.
+        {{"blank.cpr"},
+         CprOfImage(std::string(kBlock, '\xFF')),
+         "dropped bank 1, padding (only 0x00 or 0xFF); kept 1 bank"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"trim"};

@@ -75,6 +75,9 @@ std::vector<ReaderCase> ReaderCases()
         {"BlocksAroundAnotherRecord",
          kHeader + Chunks(20, 16384) + Chunk("fmt ", a) + Chunks(20, 16384), false,
          Pattern(327680) + a + Pattern(327680)},
+        // A run of whole blocks that reaches the limit exactly ends there.
+        {"LimitStopsAfterARunOfEightBlocks", kHeader + Chunks(8, 16384) + Chunk("cb08", a), true,
+         Pattern(131072)},
         {"LimitAfterASmallChunkKeepsEightBlocks", kHeader + Chunk("cb00", a) + Chunks(20, 16384),
          true, a + Pattern(131072)},
         {"BlocksCutShort", (kHeader + Chunks(20, 16384)).substr(0, 12 + 16392 * 17 + 5), false,

@@ -367,6 +367,36 @@ std::vector<ModelCase> Cases()
          {{"foreign-chunk", "by-id cpccore"}, {"riff-size", "mame"}},
          {"chunk-length", "odd-length", "too-many-chunks"},
          "asks, by id only"},
+        // The file less its header is 32768 bytes, MAME's cartridge memory:
+        // cb01 fills its last 16384 bytes to the byte.
+        {"cb01 first, in a file of exactly two banks",
+         CprFile(Block(1, "cb01") + ChunkRecord("fmt ", 15998, Pattern(15998)) +
+                 ChunkRecord("junk", 362, Pattern(362))),
+         "same differs:0,1 differs:1,2 differs:0,1 differs:1,2 differs:1,2 differs:0,1 differs:0,1 "
+         "refuses",
+         {{"chunk-length", "by-order caprice32 libretro-cap32"},
+          {"foreign-chunk", "by-id mame cpcec arnold cpccore"},
+          {"id-order", "by-id mame cpcec arnold"}},
+         {},
+         "asks"},
+        // Arnold refuses a first chunk that runs past the RIFF size, even
+        // where the RIFF size ends right before it.
+        {"RIFF size 12 and a whole cb00",
+         WithRiffSize(CprFile(Block(0, "cb00")), 12),
+         "same same same crashes differs:0 differs:0 same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         {}},
+        // CPCCore takes the cb00 header inside the "fmt " data and loads it;
+        // what is left after it is a record header and no more, where its
+        // walk ends.
+        {"fmt holding a whole cb00 record, then an empty record that ends the file",
+         CprFile(ChunkRecord("fmt ", 16392, Block(0, "cb00")) + ChunkRecord("XXXX", 0, "")),
+         "same differs:0,1 differs:1 differs:0,1 differs:1 differs:1 differs:0,1 refuses "
+         "differs:0,1",
+         {{"chunk-length", "by-order caprice32 libretro-cap32"},
+          {"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
+         {},
+         "asks, by order only"},
         {"32 clean chunks",
          CprFile(Blocks(32)),
          "same same same same same same same same same",
@@ -475,6 +505,11 @@ TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
          clean.substr(0, clean.size() - 100),
          {{"cpccore", "refuses"}, {"arnold", "refuses"}},
          {"form-type", "riff-size", "cut-short"}},
+        // CPCCore takes the length for a negative number and copies with it.
+        {"a page declaring 0xFFFFFFF0 with 16 bytes",
+         ExtendedFile(ChunkRecord(std::string("CX\0\0", 4), 0xFFFFFFF0, Pattern(16))),
+         {{"cpccore", "crashes"}},
+         {"form-type", "chunk-length", "riff-size"}},
         {"40 pages a slot: page 32 falls outside the slot",
          ExtendedFile(
              [&] {
