@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/descriptors.h"
+#include "inspect/chip_image.h"
 
 namespace banksmith::cli {
 
@@ -70,6 +71,27 @@ bool SameContents(const std::string& first, const std::string& second)
         if (fd >= 0)
             CloseDescriptor(fd);
     return same;
+}
+
+int ReadSlotCartridges(const std::vector<std::string>& names, const std::string& where,
+                       const std::string& nothingDone, std::vector<SlotCartridge>& cartridges,
+                       std::vector<std::uint64_t>& sizes)
+{
+    for (const std::string& name : names) {
+        NamedInput input(name);
+        ConversionResult result = input.Open(InputAccess::Seekable);
+        if (result == ConversionResult::Done) {
+            cartridges.push_back(ReadSlotCartridge(input.Stream()));
+            result = cartridges.back().outcome;
+        }
+        if (result != ConversionResult::Done)
+            return ReportConversion(result, input.Described(), Endpoint{});
+        if (!cartridges.back().refusal.empty())
+            return Fail(kLayoutRefused, "cannot put " + input.Described().what + " " + where +
+                                            ": " + cartridges.back().refusal + "; " + nothingDone);
+        sizes.push_back(cartridges.back().bytes);
+    }
+    return kSuccess;
 }
 
 void AddInPlaceOption(CLI::App& app, bool& inPlace)

@@ -3,6 +3,7 @@
 // and the plan-then-write of fix and trim.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 
 namespace CLI {
 class App;
+}
+
+namespace banksmith {
+struct SlotCartridge;
 }
 
 namespace banksmith::cli {
@@ -77,6 +82,13 @@ void AddInPlaceOption(CLI::App& app, bool& inPlace);
 // of the files, each reported as it goes; the highest status of them.
 int RunFiles(const Command& command, bool inPlace, const std::vector<std::string>& files,
              const std::function<int(const std::string&, const std::string&)>& runOne);
+
+// chip and card: each file read as a slot takes it (ReadSlotCartridge), in
+// order, before anything is written; kSuccess, or the status of the first
+// that cannot be read or that fix refuses, reported `where` ("on a chip").
+int ReadSlotCartridges(const std::vector<std::string>& names, const std::string& where,
+                       const std::string& nothingDone, std::vector<SlotCartridge>& cartridges,
+                       std::vector<std::uint64_t>& sizes);
 
 // Whether two files hold the same bytes; false when either cannot be read.
 bool SameContents(const std::string& first, const std::string& second);

@@ -3,6 +3,7 @@
 // before are removed only once every new one is in place.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -58,26 +59,15 @@ std::string Listed(const std::vector<fs::path>& files)
 int RunCard(const CardOptions& options)
 {
     const fs::path card = PathOfName(options.folder);
+    const std::vector<std::string>& names = options.carts;
+    if (std::find(names.begin(), names.end(), kStandardStream) != names.end())
+        return UsageFailure(kCard, "'-' cannot go on a card: a slot's file takes its name");
     std::vector<SlotCartridge> cartridges;
-    std::vector<std::string> names;
     std::vector<std::uint64_t> sizes;
-    for (const std::string& name : options.carts) {
-        if (name == kStandardStream)
-            return UsageFailure(kCard, "'-' cannot go on a card: a slot's file takes its name");
-        NamedInput input(name);
-        ConversionResult result = input.Open(InputAccess::Seekable);
-        if (result == ConversionResult::Done) {
-            cartridges.push_back(ReadSlotCartridge(input.Stream()));
-            result = cartridges.back().outcome;
-        }
-        if (result != ConversionResult::Done)
-            return ReportConversion(result, input.Described(), Endpoint{});
-        if (!cartridges.back().refusal.empty())
-            return Fail(kLayoutRefused, "cannot put " + input.Described().what + " on the card: " +
-                                            cartridges.back().refusal + "; nothing was changed");
-        names.push_back(name);
-        sizes.push_back(cartridges.back().bytes);
-    }
+    if (const int status =
+            ReadSlotCartridges(names, "on the card", "nothing was changed", cartridges, sizes);
+        status != kSuccess)
+        return status;
 
     std::array<std::vector<fs::path>, kC4cpcSlots> held;
     std::array<bool, kC4cpcSlots> inUse{};

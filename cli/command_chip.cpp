@@ -44,25 +44,16 @@ int RunChip(const ChipOptions& options)
 
     // Every cartridge is read and the layout planned before the output opens,
     // so that a refusal writes nothing.
-    std::vector<SlotCartridge> cartridges;
-    std::vector<std::uint64_t> sizes;
     NamedOutput output(outputName);
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
         if (NamesSameFile(name, outputName))
             return ReportConversion(ConversionResult::SameFile, Endpoint{}, output.Described());
-        NamedInput input(name);
-        ConversionResult result = input.Open(InputAccess::Seekable);
-        if (result == ConversionResult::Done) {
-            cartridges.push_back(ReadSlotCartridge(input.Stream()));
-            result = cartridges.back().outcome;
-        }
-        if (result != ConversionResult::Done)
-            return ReportConversion(result, input.Described(), Endpoint{});
-        if (!cartridges.back().refusal.empty())
-            return Fail(kLayoutRefused, "cannot put " + input.Described().what + " on a chip: " +
-                                            cartridges.back().refusal + "; nothing was written");
-        sizes.push_back(cartridges.back().bytes);
-    }
+    std::vector<SlotCartridge> cartridges;
+    std::vector<std::uint64_t> sizes;
+    if (const int status =
+            ReadSlotCartridges(names, "on a chip", "nothing was written", cartridges, sizes);
+        status != kSuccess)
+        return status;
     const ChipBoard board = BoardNamed(options.board);
     const ChipPlan plan =
         PlanChip(names, sizes, SlotSizeNamed(options.slot), ChipNamed(options.chip), board);

@@ -316,12 +316,7 @@ public:
             .Member("bin_size_limit_128k", summary.binBytesLimited);
         PrintImage(summary);
         PrintVerdicts(summary.verdicts);
-        Findings("warnings", summary.warnings, true, summary.mirrorRuns);
-        Findings("notes", summary.notes, false, summary.mirrorRuns);
-        if (options_.bankMap)
-            WriteBankMapJson(json_, BankMap(summary, options_.slotBytes));
-        json_.EndObject();
-        out_ << '\n';
+        EndFile(summary);
     }
 
     void BinSummary(const CprSummary& summary) override
@@ -333,6 +328,13 @@ public:
         PrintImage(summary);
         PrintVerdicts(summary.verdicts);
         json_.Member("readers_text", BinReadersText(summary.verdicts));
+        EndFile(summary);
+    }
+
+private:
+    // The findings, the map if asked for, and the object's end.
+    void EndFile(const CprSummary& summary)
+    {
         Findings("warnings", summary.warnings, true, summary.mirrorRuns);
         Findings("notes", summary.notes, false, summary.mirrorRuns);
         if (options_.bankMap)
@@ -341,7 +343,6 @@ public:
         out_ << '\n';
     }
 
-private:
     void BeginFile(const char* form, std::int64_t fileLength)
     {
         json_.BeginObject(JsonWriter::Layout::Lines).Key("file");

@@ -7,7 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cli=$(realpath "$1")
-mame=/usr/games/mame
+. "$here/run_mame.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work # MAME keeps its settings there
@@ -28,10 +28,7 @@ slot=0
 for image in three.bin eight.bin sixteen.bin; do
   dd if=chip.bin of="slot$slot.bin" bs=256K skip="$slot" count=1 status=none
   status=0
-  CART_DUMP="$work/slot$slot.dump" timeout -k 5 60 "$mame" gx4000 -cart "$work/slot$slot.bin" \
-    -video none -sound none -nothrottle -skip_gameinfo -noreadconfig \
-    -seconds_to_run 5 -autoboot_delay 0 -autoboot_script "$here/dump_cart.lua" \
-    >"slot$slot.out" 2>&1 </dev/null || status=$?
+  mame_dump "$work/slot$slot.bin" "$work/slot$slot.dump" "slot$slot.out" || status=$?
   verdict=ok
   if [ ! -f "slot$slot.dump" ]; then
     verdict="MAME wrote no dump (status $status)"

@@ -7,7 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 model=$1
-mame=/usr/games/mame
+. "$here/run_mame.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work # MAME keeps its settings there
@@ -18,10 +18,7 @@ for cpr in "$work"/cases/*.cpr; do
   name=$(basename "$cpr" .cpr)
   expected=$("$model" "$cpr" "$work/$name.model")
   status=0
-  CART_DUMP="$work/$name.dump" timeout -k 5 60 "$mame" gx4000 -cart "$cpr" \
-    -video none -sound none -nothrottle -skip_gameinfo -noreadconfig \
-    -seconds_to_run 5 -autoboot_delay 0 -autoboot_script "$here/dump_cart.lua" \
-    >"$work/$name.out" 2>&1 </dev/null || status=$?
+  mame_dump "$cpr" "$work/$name.dump" "$work/$name.out" || status=$?
   verdict=ok
   case $expected in
     loads)
