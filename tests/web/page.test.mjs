@@ -1,7 +1,8 @@
 // banksmith.html in the system's headless Chromium, opened from file://: the
 // downloads and their names against the native CLI, the verdict on each
 // file, the checks of direction, several files, Cancel, Fix, the size limit,
-// drag and drop, keyboard, zoom, narrow screens and dark mode.
+// drag and drop, keyboard, zoom, narrow screens and dark mode; the chip
+// image against the CLI's `chip`.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { closeSync, ftruncateSync, openSync, rmSync } from "node:fs";
@@ -10,6 +11,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { crc32 } from "node:zlib";
 
 import {
+  cliChip,
   cliConvert,
   cliFix,
   cliInfo,
@@ -344,6 +346,56 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
     });
   });
 }
+
+describe("the chip image", () => {
+  const block = 16384;
+
+  test("several cartridges chosen with a board give the CLI's image, its slot table shown and downloaded, at 320 px", async () => {
+    await page.setViewportSize({ width: 320, height: 640 });
+    const files = [["copter.cpr", cprOfBlocks(8)], ["big.bin", pattern(16 * block, 4)], ["small.bin", pattern(3 * block + 7, 5)]];
+    await page.getByLabel("Board").selectOption("etomuc");
+    await page.getByLabel("Fill").selectOption("ff");
+    const expected = cliChip(files, ["--board", "etomuc", "--fill", "ff"], "multicart-27C080.bin");
+    const download = await convertThroughChooser(page, "#chip-image", files.map(([name, bytes]) => file(name, bytes)));
+    assert.equal(download.suggestedFilename(), "multicart-27C080.bin");
+    assert.deepEqual(await downloadedBytes(download), expected.bytes);
+    await settled();
+    const line = results().first();
+    assert.equal(await line.getAttribute("data-kind"), "done");
+    assert.equal(await line.locator(".headline").textContent(),
+      `Done: ${expected.stderr.split("\n")[0]} (${expected.bytes.length.toLocaleString("en-US")} bytes).`);
+    const crcs = await line.locator('table.slots td[data-label="CRC-32"]').allTextContents();
+    assert.deepEqual(crcs, expected.json.slots.map((slot) => slot.crc32));
+    assert.equal(await line.locator(".board-setup").textContent(), `board etomuc: ${expected.json.board.setup}`);
+    const table = await downloadFrom(line.getByRole("link", { name: /slot table/ }));
+    assert.equal(table.suggestedFilename(), "multicart-27C080.txt");
+    assert.equal(Buffer.from(await downloadedBytes(table)).toString("utf8"), expected.stderr);
+    assert.equal(downloads.length, 2);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+  });
+
+  test("a refusal says what the CLI says and downloads nothing; a changed choice offers the image without downloading it", async () => {
+    const files = [["small.bin", pattern(8 * block)], ["game.bin", pattern(16 * block)]];
+    const refused = cliChip(files, ["--slot", "128K"]);
+    await page.getByLabel("Slot size").selectOption("128K");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#chip-image")]);
+    await chooser.setFiles(files.map(([name, bytes]) => file(name, bytes)));
+    await settled(); // one line for all the files
+    const line = results().first();
+    assert.equal(await line.getAttribute("data-kind"), "error");
+    const refusal = refused.stderr.replace(/^banksmith-cli: /, "").replace(/; nothing was written\n$/, "");
+    assert.equal(await line.locator(".headline").textContent(), `Not made: ${refusal}; nothing was downloaded.`);
+    assert.equal(refusal, "game.bin is 256 KiB: use --slot 256K or a larger chip");
+
+    await page.getByLabel("Slot size").selectOption("256K");
+    await settled();
+    const link = line.getByRole("link", { name: "Download multicart-27C040.bin", exact: true });
+    const download = await downloadFrom(link);
+    assert.deepEqual(await downloadedBytes(download), cliChip(files, ["--slot", "256K"]).bytes);
+    assert.equal(downloads.length, 1, "only the link's download");
+    assert.equal(await results().count(), 1);
+  });
+});
 
 describe("the page", () => {
   // Where fix needs a choice, the page offers each that gives a file.
