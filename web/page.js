@@ -17,6 +17,8 @@ const chooser = byId("chooser");
 const limitBox = byId("limit-128k");
 const results = byId("results");
 const chipButton = byId("chip-image");
+const chipSection = byId("chip");
+const chipResults = byId("chip-results");
 const chipChoices = { slot: byId("chip-slot"), chip: byId("chip-type"), fill: byId("chip-fill"), board: byId("chip-board") };
 
 const directions = {
@@ -129,21 +131,23 @@ chooser.addEventListener("change", () => {
   else if (chosen) startBatch([...chooser.files], chosen.direction, chosen.limit128k);
 });
 
-// The chip's cartridges, chosen or dropped on its button, in slot order.
+// The chip's cartridges, chosen or dropped on its section, in slot order.
 const chipOptions = () => Object.fromEntries(Object.entries(chipChoices).map(([key, select]) => [key, select.value]));
 chipButton.addEventListener("click", () => {
   chosen = { chip: chipOptions() };
   chooser.value = "";
   chooser.click();
 });
-chipButton.addEventListener("dragover", (event) => {
+chipSection.addEventListener("dragover", (event) => {
   event.preventDefault();
   event.stopPropagation();
   event.dataTransfer.dropEffect = "copy";
   chipButton.classList.add("drop-target");
 });
-chipButton.addEventListener("dragleave", () => chipButton.classList.remove("drop-target"));
-chipButton.addEventListener("drop", (event) => {
+chipSection.addEventListener("dragleave", (event) => {
+  if (!chipSection.contains(event.relatedTarget)) chipButton.classList.remove("drop-target");
+});
+chipSection.addEventListener("drop", (event) => {
   event.preventDefault();
   event.stopPropagation();
   chipButton.classList.remove("drop-target");
@@ -159,7 +163,7 @@ for (const select of Object.values(chipChoices)) {
 function startChip(files, options) {
   if (files.length === 0) return;
   latestChip = new ChipItem(files, options);
-  results.prepend(latestChip.node);
+  chipResults.prepend(latestChip.node);
   latestChip.run();
 }
 
@@ -419,7 +423,13 @@ class ChipItem extends Item {
   }
 
   made(result) {
-    if (result.refusal) return this.show("error", "Not made:", `${result.refusal}; nothing was downloaded.`);
+    if (result.refusal) {
+      // The command's words, whose options are this page's choices.
+      const named = /--(slot|chip)\b/.test(result.refusal)
+        ? [element("p", {}, "Here --slot is \u201cSlot size\u201d and --chip is \u201cChip\u201d.")]
+        : [];
+      return this.show("error", "Not made:", `${result.refusal}; nothing was downloaded.`, ...named);
+    }
     if (result.outcome !== "Done") {
       return this.show("error", "Not made:", `a cartridge could not be read (${result.outcome}); nothing was downloaded.`);
     }
@@ -447,7 +457,7 @@ function slotTable(chip) {
   const rows = chip.slots.map((slot) => {
     const cells = [[slot.slot], [`0x${slot.offset.toString(16).toUpperCase().padStart(digits, "0")}`, "text"]];
     if (slot.file === null) cells.push(["empty (0xFF)", "text wrap"], ["", "text"], ["", "text"]);
-    else cells.push([slot.file, "text wrap"], [slot.known, "text wrap"], [`${decimal(slot.bytes)} bytes (${slot.banks} banks)`, "text"]);
+    else cells.push([slot.file, "text wrap"], [slot.known, "text wrap"], [`${sizeText(slot.bytes)} (${slot.banks} banks)`, "text"]);
     cells.push([slot.crc32, "text"]);
     if (chip.board) cells.push([slot.choose, "text wrap"]);
     return row("td", cells, headings);
@@ -627,6 +637,8 @@ function outputNameFor(name, extension) {
 const decimalFormat = new Intl.NumberFormat("en-US"); // made once: toLocaleString makes one a call
 const decimal = (n) => decimalFormat.format(n);
 const mebibytes = (n) => `${(n / 1048576).toFixed(1)} MiB`;
+// A size as the command's slot table gives it: "128 KiB", "1 MiB", or bytes.
+const sizeText = (n) => (n % 1048576 === 0 ? `${n / 1048576} MiB` : n % 1024 === 0 ? `${n / 1024} KiB` : `${n} bytes`);
 const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 
 // Bytes for people, as info's notes write them: in double quotes, printable

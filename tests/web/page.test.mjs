@@ -69,13 +69,13 @@ async function choose(button, files) {
   await settled(files.length);
 }
 
-async function settled(count = 1) {
+async function settled(count = 1, list = "#results") {
   await page.waitForFunction(
-    (count) => {
-      const items = document.querySelectorAll("#results > li");
+    ([count, list]) => {
+      const items = document.querySelectorAll(`${list} > li`);
       return items.length >= count && [...items].every((item) => item.dataset.kind && item.dataset.kind !== "working");
     },
-    count,
+    [count, list],
   );
 }
 
@@ -349,6 +349,7 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
 
 describe("the chip image", () => {
   const block = 16384;
+  const chipResults = () => page.locator("#chip-results > li");
 
   test("several cartridges chosen with a board give the CLI's image, its slot table shown and downloaded, at 320 px", async () => {
     await page.setViewportSize({ width: 320, height: 640 });
@@ -359,8 +360,8 @@ describe("the chip image", () => {
     const download = await convertThroughChooser(page, "#chip-image", files.map(([name, bytes]) => file(name, bytes)));
     assert.equal(download.suggestedFilename(), "multicart-27C080.bin");
     assert.deepEqual(await downloadedBytes(download), expected.bytes);
-    await settled();
-    const line = results().first();
+    await settled(1, "#chip-results");
+    const line = chipResults().first();
     assert.equal(await line.getAttribute("data-kind"), "done");
     assert.equal(await line.locator(".headline").textContent(),
       `Done: ${expected.stderr.split("\n")[0]} (${expected.bytes.length.toLocaleString("en-US")} bytes).`);
@@ -380,20 +381,20 @@ describe("the chip image", () => {
     await page.getByLabel("Slot size").selectOption("128K");
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#chip-image")]);
     await chooser.setFiles(files.map(([name, bytes]) => file(name, bytes)));
-    await settled(); // one line for all the files
-    const line = results().first();
+    await settled(1, "#chip-results"); // one line for all the files
+    const line = chipResults().first();
     assert.equal(await line.getAttribute("data-kind"), "error");
     const refusal = refused.stderr.replace(/^banksmith-cli: /, "").replace(/; nothing was written\n$/, "");
     assert.equal(await line.locator(".headline").textContent(), `Not made: ${refusal}; nothing was downloaded.`);
     assert.equal(refusal, "game.bin is 256 KiB: use --slot 256K or a larger chip");
 
     await page.getByLabel("Slot size").selectOption("256K");
-    await settled();
+    await settled(1, "#chip-results");
     const link = line.getByRole("link", { name: "Download multicart-27C040.bin", exact: true });
     const download = await downloadFrom(link);
     assert.deepEqual(await downloadedBytes(download), cliChip(files, ["--slot", "256K"]).bytes);
     assert.equal(downloads.length, 1, "only the link's download");
-    assert.equal(await results().count(), 1);
+    assert.equal(await chipResults().count(), 1);
   });
 });
 
