@@ -406,8 +406,10 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_chip_write(int fill, const char* output)
                                          : fill == 2 ? banksmith::SlotFill::Zero
                                                      : banksmith::SlotFill::Repeat;
     std::vector<banksmith::ChipSlot> slots;
-    ConversionResult result = ConversionResult::Done;
-    {
+    // Without a plan that holds (none, or refused), nothing is written.
+    ConversionResult result =
+        chipWork.plan.chip == nullptr ? ConversionResult::WriteFailed : ConversionResult::Done;
+    if (result == ConversionResult::Done) {
         Sink out;
         result = banksmith::WriteChip(chipWork.plan, slotFill, chipWork.cartridges, chipWork.names,
                                       out.stream, slots);
