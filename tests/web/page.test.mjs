@@ -79,8 +79,9 @@ async function settled(count = 1, list = "#results") {
   );
 }
 
-// Drops files on `target` (a button, or the page beside the buttons).
-async function drop(target, files) {
+// Drops files on `target` (a button, or the page beside the buttons) and
+// waits for `count` lines in `list`.
+async function drop(target, files, list = "#results", count = files.length) {
   const dataTransfer = await page.evaluateHandle((files) => {
     const transfer = new DataTransfer();
     for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
@@ -88,7 +89,7 @@ async function drop(target, files) {
   }, files.map(({ name, buffer }) => ({ name, bytes: Array.from(buffer) })));
   await page.dispatchEvent(target, "dragover", { dataTransfer });
   await page.dispatchEvent(target, "drop", { dataTransfer });
-  await settled(files.length);
+  await settled(count, list);
 }
 
 // Clicks a line's button and resolves to the download it gives.
@@ -375,13 +376,12 @@ describe("the chip image", () => {
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
   });
 
-  test("a refusal says what the CLI says and downloads nothing; a changed choice offers the image without downloading it", async () => {
+  test("files dropped on the section: a refusal says what the CLI says and downloads nothing; a changed choice offers the image without downloading it", async () => {
     const files = [["small.bin", pattern(8 * block)], ["game.bin", pattern(16 * block)]];
     const refused = cliChip(files, ["--slot", "128K"]);
     await page.getByLabel("Slot size").selectOption("128K");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#chip-image")]);
-    await chooser.setFiles(files.map(([name, bytes]) => file(name, bytes)));
-    await settled(1, "#chip-results"); // one line for all the files
+    await drop("#chip", files.map(([name, bytes]) => file(name, bytes)), "#chip-results", 1); // one line for all the files
+    assert.equal(await results().count(), 0, "nothing converted");
     const line = chipResults().first();
     assert.equal(await line.getAttribute("data-kind"), "error");
     const refusal = refused.stderr.replace(/^banksmith-cli: /, "").replace(/; nothing was written\n$/, "");
@@ -395,6 +395,24 @@ describe("the chip image", () => {
     assert.deepEqual(await downloadedBytes(download), cliChip(files, ["--slot", "256K"]).bytes);
     assert.equal(downloads.length, 1, "only the link's download");
     assert.equal(await chipResults().count(), 1);
+  });
+
+  test("its button and choices work from the keyboard", async () => {
+    await page.focus("#limit-128k");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "chip-image");
+    for (const id of ["chip-slot", "chip-type", "chip-fill", "chip-board"]) {
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement.id), id);
+    }
+    const chooserShown = page.waitForEvent("filechooser"); // waited for before the keys, as above
+    for (let k = 0; k < 4; k++) await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Enter");
+    const chooser = await chooserShown;
+    const files = [["one.bin", pattern(3 * block, 7)]];
+    const [download] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file(...files[0]))]);
+    assert.equal(download.suggestedFilename(), "one-27C010.bin");
+    assert.deepEqual(await downloadedBytes(download), cliChip(files).bytes);
   });
 });
 
