@@ -441,26 +441,45 @@ class ChipItem extends Item {
       `Download the slot table, ${tableName}`, false);
     const [first, ...lines] = result.report.trimEnd().split("\n");
     const setup = table.board ? lines.at(-1) : null;
+    // Moving a cartridge makes the chip again, as a changed choice does.
+    const move = this.files.length < 2 ? null : (from, to) => {
+      const files = [...this.files];
+      [files[from], files[to]] = [files[to], files[from]];
+      this.run({ files }, { atOnce: false });
+    };
     this.show("done", "Done:", `${first} (${decimal(result.output.size)} bytes).`,
-      slotTable(table),
+      slotTable(table, move),
       ...(setup ? [element("p", { className: "board-setup" }, setup)] : []),
       this.actions(image, text));
     requestAnimationFrame(markScrolling);
   }
 }
 
-// The slot table of `chip --json`, a row a slot.
-function slotTable(chip) {
+// The slot table of `chip --json`, a row a slot; with `move(from, to)`,
+// buttons beside each cartridge's slot move it up or down a slot.
+function slotTable(chip, move) {
   const headings = [["slot"], ["offset", "text"], ["cartridge", "text"], ["known", "text"], ["size", "text"], ["CRC-32", "text"]];
   if (chip.board) headings.push(["choose", "text"]);
   const digits = chip.chip.bytes > 0x80000 ? 6 : 5;
+  const used = chip.slots.filter((slot) => slot.file !== null).length;
   const rows = chip.slots.map((slot) => {
     const cells = [[slot.slot], [`0x${slot.offset.toString(16).toUpperCase().padStart(digits, "0")}`, "text"]];
     if (slot.file === null) cells.push(["empty (0xFF)", "text wrap"], ["", "text"], ["", "text"]);
     else cells.push([slot.file, "text wrap"], [slot.known, "text wrap"], [`${sizeText(slot.bytes)} (${slot.banks} banks)`, "text"]);
     cells.push([slot.crc32, "text"]);
     if (chip.board) cells.push([slot.choose, "text wrap"]);
-    return row("td", cells, headings);
+    const line = row("td", cells, headings);
+    if (move && slot.file !== null) {
+      // Both places kept, so that the numbers stand in line.
+      const mover = (to, text, label) => {
+        const button = element("button", { type: "button", className: "move", ariaLabel: `${label} ${slot.file}` }, text);
+        if (to < 0 || to >= used) Object.assign(button, { disabled: true, className: "move unused" });
+        button.addEventListener("click", () => move(slot.slot, to));
+        return button;
+      };
+      line.firstChild.prepend(mover(slot.slot - 1, "\u2191", "Move up"), mover(slot.slot + 1, "\u2193", "Move down"), " ");
+    }
+    return line;
   });
   return table("Slots", "slots", headings, rows);
 }

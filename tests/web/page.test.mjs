@@ -352,7 +352,7 @@ describe("the chip image", () => {
   const block = 16384;
   const chipResults = () => page.locator("#chip-results > li");
 
-  test("several cartridges chosen with a board give the CLI's image, its slot table shown and downloaded, at 320 px", async () => {
+  test("several cartridges chosen with a board give the CLI's image, its slot table shown and downloaded, at 320 px; a cartridge moved", async () => {
     await page.setViewportSize({ width: 320, height: 640 });
     const files = [["copter.cpr", cprOfBlocks(8)], ["big.bin", pattern(16 * block, 4)], ["small.bin", pattern(3 * block + 7, 5)]];
     await page.getByLabel("Board").selectOption("etomuc");
@@ -374,6 +374,16 @@ describe("the chip image", () => {
     assert.equal(Buffer.from(await downloadedBytes(table)).toString("utf8"), expected.stderr);
     assert.equal(downloads.length, 2);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+
+    // A cartridge moved up a slot makes the chip again, downloaded only from its link.
+    await line.getByRole("button", { name: "Move up big.bin" }).click();
+    await settled(1, "#chip-results");
+    const moved = [files[1], files[0], files[2]];
+    const again = await downloadFrom(line.getByRole("link", { name: "Download multicart-27C080.bin", exact: true }));
+    assert.deepEqual(await downloadedBytes(again), cliChip(moved, ["--board", "etomuc", "--fill", "ff"]).bytes);
+    assert.equal(downloads.length, 3);
+    assert.deepEqual(await line.locator('table.slots td[data-label="cartridge"]').allTextContents(),
+      ["big.bin", "copter.cpr", "small.bin", "empty (0xFF)"]);
   });
 
   test("files dropped on the section: a refusal says what the CLI says and downloads nothing; a changed choice offers the image without downloading it", async () => {

@@ -1,8 +1,8 @@
 // Takes the pictures of the page, in the same headless Chromium as the tests:
 // a clean conversion, a malformed CPR, a PNG given as a CPR and a chip image
 // of three cartridges for a board, each at 1280 by 800 and at 390 by 844 (a
-// phone), above the fold as a person first sees it (the chip's section
-// scrolled to the top).
+// phone), above the fold as a person first sees it (the chip's section, or
+// on a phone its result, scrolled to the top).
 //   node tests/web/screenshot.mjs [FOLDER]    (docs/screenshots by default)
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -47,7 +47,10 @@ try {
         return item && item.dataset.kind && item.dataset.kind !== "working";
       }, list);
       await page.locator("body").click({ position: { x: 2, y: 2 } }); // no button left in its hover state
-      if (list === "#chip-results") await page.evaluate(() => document.getElementById("chip").scrollIntoView());
+      // The chip's section at its top; on a phone, its result.
+      if (list === "#chip-results") {
+        await page.evaluate(() => document.getElementById(innerWidth < 600 ? "chip-results" : "chip").scrollIntoView());
+      }
       const path = join(folder, `web-${name}-${size}.png`);
       await page.screenshot({ path });
       console.log(`wrote ${path}`);
