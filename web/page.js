@@ -1,9 +1,9 @@
 
 // The page: the dialog program's two buttons and check box, with the file
 // chooser for its Open dialog and a download for its Save As, and the CLI's
-// `chip` with its four choices. The core runs
-// in a Worker made from the module's code inside the page, so the page keeps
-// painting while a large file converts, and Cancel ends the worker.
+// `chip` with its four choices. The core runs in a Worker made from the
+// module's code inside the page, so the page keeps painting while a large
+// file converts, and Cancel ends the worker.
 const maxInputBytes = 512 * 1024 * 1024;
 // A report's chunk table lists the first chunks only, enough for any
 // cartridge of cb00 to cb95: a thousand rows hold the page for half a second
