@@ -1,5 +1,5 @@
 // Banksmith's core in WebAssembly: the conversions between BIN and CPR
-// cartridge images, `info`'s report and `fix`, for Node and browsers.
+// cartridge images, `info`'s report, `fix` and `chip`, for Node and browsers.
 
 /** The core's outcome of a conversion. Bytes in memory give Done, ReadFailed,
  * WriteFailed or InputTooLarge; the others belong to files. */
@@ -163,6 +163,73 @@ export interface InfoOptions {
 
 /** Inspects a CPR or BIN image; `file` in the report is `name`. */
 export function info(bytes: Bytes, name?: string | null, options?: InfoOptions | null): Promise<CprInfo | BinInfo>;
+
+export interface ChipFile {
+  /** The file's name, as the slot table and the refusals give it. */
+  name: string;
+  /** A BIN image, or a CPR, read as `fix` reads it. */
+  bytes: Bytes;
+}
+
+export interface ChipOptions {
+  /** The size of every slot; "auto" or unset: the smallest that holds the
+   * largest cartridge. */
+  slot?: "auto" | "128K" | "256K" | "512K" | null;
+  /** The chip, by type or size; "auto" or unset: the smallest that holds
+   * every slot. */
+  chip?: "auto" | "27C010" | "27C020" | "27C040" | "27C080" | "128K" | "256K" | "512K" | "1M" | null;
+  /** What fills a slot past its cartridge: the cartridge again, as its own
+   * board shows it (the default); 0xFF, the erased state; or 0x00. */
+  fill?: "repeat" | "ff" | "00" | null;
+  /** The board whose settings the slot table gives. */
+  board?: "none" | "etomuc" | "f1ac0" | null;
+  /** The image's name in the slot table; "chip.bin" by default. */
+  output?: string | null;
+}
+
+/** One slot, as `chip --json` gives it. */
+export interface ChipSlot {
+  slot: number;
+  offset: number;
+  /** null for a slot past the last cartridge, 0xFF throughout. */
+  file: string | null;
+  known?: string;
+  bytes?: number;
+  banks?: number;
+  /** Of the whole slot as written. */
+  crc32: string;
+  /** With a board: how to choose this slot on it. */
+  choose?: string;
+  [field: string]: unknown;
+}
+
+/** The object that `banksmith-cli chip --json` prints. */
+export interface ChipTable {
+  output: string;
+  chip: { type: string; bytes: number; alike: string };
+  slot_bytes: number;
+  fill: "repeat" | "ff" | "00";
+  slots: ChipSlot[];
+  board?: { name: "etomuc" | "f1ac0"; setup: string };
+  [field: string]: unknown;
+}
+
+export interface Chip {
+  /** "Done", or "ReadFailed" or "WriteFailed". */
+  outcome: Outcome;
+  /** Why no image was made, as `chip` says it; null when one was. */
+  refusal: string | null;
+  /** The chip's image, every slot of it; null when none was made. */
+  bytes: Uint8Array | null;
+  /** The slot table as `chip` prints it on stderr; null when no image. */
+  report: string | null;
+  /** The same as `chip --json` prints it; null when no image. */
+  table: ChipTable | null;
+}
+
+/** `banksmith-cli chip`: one raw image for an EPROM or flash chip, the
+ * cartridges in slot order, slot i at i × the slot size. */
+export function chip(files: ChipFile[], options?: ChipOptions | null): Promise<Chip>;
 
 /** Size in bytes of the core's WebAssembly memory, which grows to the
  * largest input and output held at once and does not shrink. */

@@ -123,3 +123,71 @@ function coreFix(m, source, { reading, format } = {}, sink = null) {
   const args = [source.size, readings[reading], formats[format], sink ? 1 : 0];
   return whenDone(coreCall(m, source, sink ?? noSink, "banksmith_fix", args), (address) => takeJson(m, address, "the plan"));
 }
+
+// Calls `call` with the addresses of UTF-8 copies of `texts` in the core's
+// memory, each ended by a zero byte, freed once the call has returned.
+function withStrings(m, texts, call) {
+  const encoder = new TextEncoder();
+  const addresses = [];
+  const free = () => addresses.forEach((address) => m._free(address));
+  let result;
+  try {
+    for (const text of texts) {
+      const bytes = encoder.encode(text);
+      const address = m._malloc(bytes.length + 1);
+      if (!address) throw new RangeError("not enough memory for a name");
+      addresses.push(address);
+      m.HEAPU8.set(bytes, address);
+      m.HEAPU8[address + bytes.length] = 0;
+    }
+    result = call(...addresses);
+  } catch (error) {
+    free();
+    throw error;
+  }
+  return result instanceof Promise ? result.finally(free) : (free(), result);
+}
+
+const fills = { repeat: 0, ff: 1, "00": 2 };
+const boards = { none: 0, etomuc: 1, f1ac0: 2 };
+
+// `chip`: the cartridges ({ name, source }, in slot order) read one by one,
+// the chip planned with { slot, chip, fill, board } as the command takes
+// them ("auto", null or unset: chosen), and, unless that is refused, the
+// image written into `sink`. `outputName(plan)` names the image in the slot
+// table; plan: { chip, slot_bytes, slots }. Gives { outcome, refusal,
+// report, table }: table is the object `chip --json` prints.
+function coreChip(m, cartridges, options, sink, outputName) {
+  const { slot, chip, fill = "repeat", board = "none" } = options ?? {};
+  const chosen = (value) => (value === undefined || value === null || value === "auto" ? "" : String(value));
+  if (!Object.hasOwn(fills, fill ?? "repeat")) throw new TypeError(`unknown fill ${fill}: "repeat", "ff" or "00"`);
+  if (!Object.hasOwn(boards, board ?? "none")) throw new TypeError(`unknown board ${board}: "etomuc" or "f1ac0"`);
+  if (cartridges.length === 0) throw new TypeError("no cartridge: a chip needs one at least");
+  const stopped = (outcome, refusal) => ({ outcome, refusal, report: null, table: null });
+  const write = () => {
+    const plan = withStrings(m, [chosen(slot), chosen(chip)], (slotName, chipName) =>
+      takeJson(m, m._banksmith_chip_plan(slotName, chipName, boards[board ?? "none"]), "the plan"));
+    if (plan.unknown) throw new TypeError(plan.unknown);
+    if (plan.refusal) return stopped("Done", plan.refusal);
+    const call = withStrings(m, [outputName(plan)], (output) =>
+      coreCall(m, { size: 0, read: () => new Uint8Array(0) }, sink, "banksmith_chip_write", [fills[fill ?? "repeat"], output]));
+    return whenDone(call, (address) => {
+      const written = takeJson(m, address, "the slot table");
+      if (written.outcome !== "Done") return stopped(written.outcome, null);
+      return { outcome: "Done", refusal: null, report: written.report, table: JSON.parse(written.table) };
+    });
+  };
+  const add = (k) => {
+    if (k === cartridges.length) return write();
+    const { name, source } = cartridges[k];
+    const call = withStrings(m, [String(name)], (address) =>
+      coreCall(m, source, noSink, "banksmith_chip_add", [source.size, address, k === 0 ? 1 : 0]));
+    return whenDone(call, (address) => {
+      const read = takeJson(m, address, "the cartridge");
+      if (read.outcome !== "Done") return stopped(read.outcome, null);
+      if (read.refusal) return stopped("Done", read.refusal);
+      return add(k + 1);
+    });
+  };
+  return add(0);
+}

@@ -1,4 +1,5 @@
-// The core's conversions, `info`, `fix` and the image hashes for JavaScript.
+// The core's conversions, `info`, `fix`, `chip` and the image hashes for
+// JavaScript.
 // Every function here reads its input through Module.banksmithIo.read and
 // writes its output through Module.banksmithIo.write, a piece at a time, so
 // that the input can be a File read in slices and the output a Blob built in
@@ -15,9 +16,11 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "inspect/chip_image.h"
 #include "inspect/conversion_messages.h"
 #include "inspect/cpr_fix.h"
 #include "inspect/cpr_info.h"
@@ -25,6 +28,7 @@
 #include "inspect/json_writer.h"
 #include "inspect/naming/checksums.h"
 #include "inspect/naming/image_hashes.h"
+#include "inspect/quoted.h"
 
 using banksmith::ConversionResult;
 
@@ -314,6 +318,120 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_fix(double size, int reading, int format, i
     for (const std::string& line : plan.changes)
         json.String(line);
     json.EndArray().Member("changes_not_listed", plan.changesNotListed).EndObject();
+    return CopyOf(text.str());
+}
+
+namespace {
+
+// The chip image being made: its cartridges, read one call each, then its
+// plan. One chip at a time for an instance of the core.
+struct ChipWork {
+    std::vector<banksmith::SlotCartridge> cartridges;
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> sizes;
+    banksmith::ChipPlan plan;
+    banksmith::ChipBoard board = banksmith::ChipBoard::None;
+};
+ChipWork chipWork;
+
+} // namespace
+
+// `chip`: reads the input of `size` bytes, the file `name`, as the next
+// slot's cartridge (the first, when `first` is set, starting a new chip).
+// Returns {"outcome", "refusal", "bytes"} as a string of malloc's that the
+// caller frees: a CPR that `fix` refuses is refused in the command's words.
+EMSCRIPTEN_KEEPALIVE char* banksmith_chip_add(double size, const char* name, int first)
+{
+    if (first != 0)
+        chipWork = ChipWork{};
+    Source in(size);
+    banksmith::SlotCartridge cartridge = banksmith::ReadSlotCartridge(in.stream);
+    const std::string refusal = cartridge.refusal.empty()
+                                    ? std::string()
+                                    : "cannot put input file " + banksmith::Quoted(name) +
+                                          " on a chip: " + cartridge.refusal;
+    std::ostringstream text;
+    banksmith::JsonWriter(text)
+        .BeginObject()
+        .Member("outcome", banksmith::ConversionResultName(cartridge.outcome))
+        .Member("refusal", refusal)
+        .Member("bytes", cartridge.bytes)
+        .EndObject();
+    chipWork.sizes.push_back(cartridge.bytes);
+    chipWork.names.emplace_back(name);
+    chipWork.cartridges.push_back(std::move(cartridge));
+    return CopyOf(text.str());
+}
+
+// Plans the chip of the cartridges read: `slot` ("128K", "256K", "512K")
+// and `chip` (a type or a size) as the command takes them, each chosen when
+// empty; `board` 0: none, 1: etomuc, 2: f1ac0. Returns {"unknown",
+// "refusal", "chip", "slot_bytes", "slots"}: "unknown" names an option the
+// command would not take.
+EMSCRIPTEN_KEEPALIVE char* banksmith_chip_plan(const char* slot, const char* chip, int board)
+{
+    const std::uint64_t slotBytes = banksmith::SlotSizeNamed(slot);
+    const banksmith::ChipType* chipType = banksmith::ChipNamed(chip);
+    std::string unknown;
+    if (*slot != '\0' && slotBytes == 0)
+        unknown = "unknown slot size \"" + std::string(slot) + "\": 128K, 256K or 512K";
+    else if (*chip != '\0' && chipType == nullptr)
+        unknown = "unknown chip \"" + std::string(chip) +
+                  "\": 27C010, 27C020, 27C040, 27C080 or 128K, 256K, 512K, 1M";
+    chipWork.board = board == 1   ? banksmith::ChipBoard::Etomuc
+                     : board == 2 ? banksmith::ChipBoard::F1ac0
+                                  : banksmith::ChipBoard::None;
+    chipWork.plan = unknown.empty() ? banksmith::PlanChip(chipWork.names, chipWork.sizes, slotBytes,
+                                                          chipType, chipWork.board)
+                                    : banksmith::ChipPlan{};
+    const banksmith::ChipPlan& plan = chipWork.plan;
+    std::ostringstream text;
+    banksmith::JsonWriter json(text);
+    json.BeginObject().Member("unknown", unknown).Member("refusal", plan.refusal).Key("chip");
+    if (plan.chip != nullptr)
+        json.String(plan.chip->name);
+    else
+        json.Null();
+    json.Member("slot_bytes", plan.slotBytes).Member("slots", plan.slots).EndObject();
+    return CopyOf(text.str());
+}
+
+// Writes the image of the plan, the cartridges in their slots, filled as
+// `fill` says (0: repeat, 1: ff, 2: 00), and ends the chip. Returns
+// {"outcome", "report", "table"}: the slot table as the command prints it,
+// naming the image `output`, and as its --json object, in a string.
+EMSCRIPTEN_KEEPALIVE char* banksmith_chip_write(int fill, const char* output)
+{
+    const banksmith::SlotFill slotFill = fill == 1   ? banksmith::SlotFill::Erased
+                                         : fill == 2 ? banksmith::SlotFill::Zero
+                                                     : banksmith::SlotFill::Repeat;
+    std::vector<banksmith::ChipSlot> slots;
+    // Without a plan that holds (none, or refused), nothing is written.
+    ConversionResult result =
+        chipWork.plan.chip == nullptr ? ConversionResult::WriteFailed : ConversionResult::Done;
+    if (result == ConversionResult::Done) {
+        Sink out;
+        result = banksmith::WriteChip(chipWork.plan, slotFill, chipWork.cartridges, chipWork.names,
+                                      out.stream, slots);
+        if (result == ConversionResult::Done && !out.stream.flush())
+            result = ConversionResult::WriteFailed;
+    }
+    std::ostringstream report;
+    std::ostringstream table;
+    if (result == ConversionResult::Done) {
+        banksmith::WriteChipReport(report, output, chipWork.plan, slotFill, chipWork.board, slots,
+                                   false);
+        banksmith::WriteChipReport(table, output, chipWork.plan, slotFill, chipWork.board, slots,
+                                   true);
+    }
+    chipWork = ChipWork{};
+    std::ostringstream text;
+    banksmith::JsonWriter(text)
+        .BeginObject()
+        .Member("outcome", banksmith::ConversionResultName(result))
+        .Member("report", report.str())
+        .Member("table", table.str())
+        .EndObject();
     return CopyOf(text.str());
 }
 

@@ -104,6 +104,25 @@ async function fix(bytes, options) {
   });
 }
 
+// `files`: [{ name, bytes }] in slot order, each taken as it stands at the
+// call, as withInput takes an input.
+async function chip(files, options) {
+  const wrong = () => new TypeError("expected an array of { name, bytes }");
+  if (!Array.isArray(files)) throw wrong();
+  const named = files.map((file) => {
+    if (typeof file?.name !== "string") throw wrong();
+    return { name: file.name, bytes: ready ? asBytes(file.bytes) : copied(file.bytes) };
+  });
+  const { output = "chip.bin" } = options ?? {};
+  const run = (m) => {
+    const cartridges = named.map(({ name, bytes }) => ({ name, source: bytesSource(bytes) }));
+    const sink = bytesSink(1 << 20); // the largest chip
+    const result = coreChip(m, cartridges, options, sink, () => String(output));
+    return { ...result, bytes: result.outcome === "Done" && !result.refusal ? sink.bytes() : null };
+  };
+  return ready ? run(ready) : run(await started());
+}
+
 async function memoryBytes() {
   return (await started()).HEAPU8.length;
 }
@@ -111,4 +130,4 @@ async function memoryBytes() {
 // The page's worker is a classic script, as browsers start a module worker
 // from a page opened from disk for no file; the page's build takes this line
 // and Emscripten's default export out of its copy.
-export { binToCpr, cprToBin, info, fix, memoryBytes };
+export { binToCpr, cprToBin, info, fix, chip, memoryBytes };

@@ -1,8 +1,9 @@
 
 // The page: the dialog program's two buttons and check box, with the file
-// chooser for its Open dialog and a download for its Save As. The core runs
-// in a Worker made from the module's code inside the page, so the page keeps
-// painting while a large file converts, and Cancel ends the worker.
+// chooser for its Open dialog and a download for its Save As, and the CLI's
+// `chip` with its four choices. The core runs in a Worker made from the
+// module's code inside the page, so the page keeps painting while a large
+// file converts, and Cancel ends the worker.
 const maxInputBytes = 512 * 1024 * 1024;
 // A report's chunk table lists the first chunks only, enough for any
 // cartridge of cb00 to cb95: a thousand rows hold the page for half a second
@@ -15,6 +16,10 @@ const byId = (id) => document.getElementById(id);
 const chooser = byId("chooser");
 const limitBox = byId("limit-128k");
 const results = byId("results");
+const chipButton = byId("chip-image");
+const chipSection = byId("chip");
+const chipResults = byId("chip-results");
+const chipChoices = { slot: byId("chip-slot"), chip: byId("chip-type"), fill: byId("chip-fill"), board: byId("chip-board") };
 
 const directions = {
   bin2cpr: { button: byId("bin-to-cpr"), name: "BIN TO CPR", to: ".cpr", what: "a CPR" },
@@ -95,8 +100,9 @@ startWorker();
 
 // ---- Choosing and dropping files ---------------------------------------
 
-let chosen = null; // the direction and the option as they stood at the click
+let chosen = null; // the direction and the option, or the chip's choices, as they stood at the click
 let latestBatch = [];
+let latestChip = null;
 
 for (const [key, direction] of Object.entries(directions)) {
   const { button } = direction;
@@ -121,8 +127,45 @@ for (const [key, direction] of Object.entries(directions)) {
 }
 
 chooser.addEventListener("change", () => {
-  if (chosen) startBatch([...chooser.files], chosen.direction, chosen.limit128k);
+  if (chosen?.chip) startChip([...chooser.files], chosen.chip);
+  else if (chosen) startBatch([...chooser.files], chosen.direction, chosen.limit128k);
 });
+
+// The chip's cartridges, chosen or dropped on its section, in slot order.
+const chipOptions = () => Object.fromEntries(Object.entries(chipChoices).map(([key, select]) => [key, select.value]));
+chipButton.addEventListener("click", () => {
+  chosen = { chip: chipOptions() };
+  chooser.value = "";
+  chooser.click();
+});
+chipSection.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  event.stopPropagation();
+  event.dataTransfer.dropEffect = "copy";
+  chipButton.classList.add("drop-target");
+});
+chipSection.addEventListener("dragleave", (event) => {
+  if (!chipSection.contains(event.relatedTarget)) chipButton.classList.remove("drop-target");
+});
+chipSection.addEventListener("drop", (event) => {
+  event.preventDefault();
+  event.stopPropagation();
+  chipButton.classList.remove("drop-target");
+  startChip([...event.dataTransfer.files], chipOptions());
+});
+
+// As the 128k box does, a choice changed after a chip redoes the latest
+// chip without downloading it; its link downloads.
+for (const select of Object.values(chipChoices)) {
+  select.addEventListener("change", () => latestChip?.run({ options: chipOptions() }, { atOnce: false }));
+}
+
+function startChip(files, options) {
+  if (files.length === 0) return;
+  latestChip = new ChipItem(files, options);
+  chipResults.prepend(latestChip.node);
+  latestChip.run();
+}
 
 // Dropped beside the buttons, each file goes the way its bytes call for.
 document.addEventListener("dragover", (event) => {
@@ -350,6 +393,97 @@ class Item {
   }
 }
 
+// ---- The chip's line ---------------------------------------------------
+
+class ChipItem extends Item {
+  constructor(files, options) {
+    super({ name: files.length === 1 ? files[0].name : `${files.length} cartridges` }, null, false, true);
+    this.files = files;
+    this.options = options;
+    this.runs = 0; // a run that a later one overtook shows nothing
+  }
+
+  // Makes the image with these changes to its choices; it downloads at once
+  // unless `atOnce` is false.
+  run(changes = {}, { atOnce = true } = {}) {
+    Object.assign(this, changes);
+    this.atOnce = atOnce;
+    this.clear();
+    const big = this.files.find((file) => file.size > maxInputBytes);
+    if (big) {
+      return this.show("error", "Not read:", `${big.name} is ${mebibytes(big.size)}, more than the 512 MiB this page reads.`);
+    }
+    // One cartridge names the image; several make a multicart.
+    const stem = this.files.length === 1 ? outputNameFor(this.files[0].name, "") : "multicart";
+    const run = ++this.runs;
+    this.node.dataset.kind = "working";
+    this.work(this.node, "Making the chip image of", { op: "chip", files: this.files, options: this.options, stem },
+      (result) => run === this.runs && this.made(result), () =>
+        this.show("error", "Cancelled:", `the chip image of ${this.file.name} was not made, and nothing was downloaded.`));
+  }
+
+  made(result) {
+    if (result.refusal) {
+      // The command's words, whose options are this page's choices.
+      const named = /--(slot|chip)\b/.test(result.refusal)
+        ? [element("p", {}, "Here --slot is \u201cSlot size\u201d and --chip is \u201cChip\u201d.")]
+        : [];
+      return this.show("error", "Not made:", `${result.refusal}; nothing was downloaded.`, ...named);
+    }
+    if (result.outcome !== "Done") {
+      return this.show("error", "Not made:", `a cartridge could not be read (${result.outcome}); nothing was downloaded.`);
+    }
+    const { outputName, table } = result;
+    const tableName = outputNameFor(outputName, ".txt");
+    const image = this.download(result.output, outputName,
+      this.atOnce ? `Download ${outputName} again` : `Download ${outputName}`, this.atOnce);
+    const text = this.download(new Blob([result.report], { type: "text/plain" }), tableName,
+      `Download the slot table, ${tableName}`, false);
+    const [first, ...lines] = result.report.trimEnd().split("\n");
+    const setup = table.board ? lines.at(-1) : null;
+    // Moving a cartridge makes the chip again, as a changed choice does.
+    const move = this.files.length < 2 ? null : (from, to) => {
+      const files = [...this.files];
+      [files[from], files[to]] = [files[to], files[from]];
+      this.run({ files }, { atOnce: false });
+    };
+    this.show("done", "Done:", `${first} (${decimal(result.output.size)} bytes).`,
+      slotTable(table, move),
+      ...(setup ? [element("p", { className: "board-setup" }, setup)] : []),
+      this.actions(image, text));
+    requestAnimationFrame(markScrolling);
+  }
+}
+
+// The slot table of `chip --json`, a row a slot; with `move(from, to)`,
+// buttons beside each cartridge's slot move it up or down a slot.
+function slotTable(chip, move) {
+  const headings = [["slot"], ["offset", "text"], ["cartridge", "text"], ["known", "text"], ["size", "text"], ["CRC-32", "text"]];
+  if (chip.board) headings.push(["choose", "text"]);
+  const digits = chip.chip.bytes > 0x80000 ? 6 : 5;
+  const used = chip.slots.filter((slot) => slot.file !== null).length;
+  const rows = chip.slots.map((slot) => {
+    const cells = [[slot.slot], [`0x${slot.offset.toString(16).toUpperCase().padStart(digits, "0")}`, "text"]];
+    if (slot.file === null) cells.push(["empty (0xFF)", "text wrap"], ["", "text"], ["", "text"]);
+    else cells.push([slot.file, "text wrap"], [slot.known, "text wrap"], [`${sizeText(slot.bytes)} (${slot.banks} banks)`, "text"]);
+    cells.push([slot.crc32, "text"]);
+    if (chip.board) cells.push([slot.choose, "text wrap"]);
+    const line = row("td", cells, headings);
+    if (move && slot.file !== null) {
+      // Both places kept, so that the numbers stand in line.
+      const mover = (to, text, label) => {
+        const button = element("button", { type: "button", className: "move", ariaLabel: `${label} ${slot.file}` }, text);
+        if (to < 0 || to >= used) Object.assign(button, { disabled: true, className: "move unused" });
+        button.addEventListener("click", () => move(slot.slot, to));
+        return button;
+      };
+      line.firstChild.prepend(mover(slot.slot - 1, "\u2191", "Move up"), mover(slot.slot + 1, "\u2193", "Move down"), " ");
+    }
+    return line;
+  });
+  return table("Slots", "slots", headings, rows);
+}
+
 // Whether every modelled reader loads the CPR `name` alike, and if not, who
 // does what with it, in one sentence.
 function judge(report, name) {
@@ -522,6 +656,8 @@ function outputNameFor(name, extension) {
 const decimalFormat = new Intl.NumberFormat("en-US"); // made once: toLocaleString makes one a call
 const decimal = (n) => decimalFormat.format(n);
 const mebibytes = (n) => `${(n / 1048576).toFixed(1)} MiB`;
+// A size as the command's slot table gives it: "128 KiB", "1 MiB", or bytes.
+const sizeText = (n) => (n % 1048576 === 0 ? `${n / 1048576} MiB` : n % 1024 === 0 ? `${n / 1024} KiB` : `${n} bytes`);
 const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 
 // Bytes for people, as info's notes write them: in double quotes, printable

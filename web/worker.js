@@ -260,6 +260,18 @@ async function fixJob(m, { file, reading, format }) {
   return { kind: "fix-refused", refusal: plan.refusal, choices: await choices(byFormat) };
 }
 
+// `chip`: the files in slot order, each read as the command reads it; the
+// image, unless refused, named `${stem}-${chip type}.bin`, as is the slot
+// table that comes with it.
+async function chipJob(m, { files, options, stem }) {
+  const sink = blobSink();
+  const cartridges = files.map((file) => ({ name: file.name, source: fileSource(file, `reading ${file.name}`) }));
+  let outputName = null;
+  const result = await coreChip(m, cartridges, options, sink, (plan) => (outputName = `${stem}-${plan.chip}.bin`));
+  const made = result.outcome === "Done" && !result.refusal;
+  return { kind: "chip", ...result, outputName, output: made ? sink.blob() : null };
+}
+
 // What the page shows of a report: the chunks it lists, without the banks'
 // CRCs, so that the report of a file of thousands of chunks crosses to the
 // page in little time.
@@ -272,9 +284,9 @@ function shown(report, chunks) {
 onmessage = async ({ data }) => {
   try {
     const m = await coreReady;
-    const job = data.op === "fix" ? fixJob : convertJob;
+    const job = { fix: fixJob, chip: chipJob }[data.op] ?? convertJob;
     const result = await job(m, data);
-    if (result.report) result.report = shown(result.report, data.shownChunks);
+    if (result.report && result.kind !== "chip") result.report = shown(result.report, data.shownChunks);
     postMessage({ type: "result", result });
   } catch (error) {
     postMessage({ type: "error", message: error?.message ?? String(error) });

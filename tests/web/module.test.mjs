@@ -1,6 +1,6 @@
 // banksmith.mjs in Node against the native banksmith-cli: the same bytes out
-// for the same bytes in, both ways, with and without the 128K option, and
-// the same `info --json` object.
+// for the same bytes in, both ways, with and without the 128K option, the
+// same `info --json` object, and the same chip image and slot table.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
@@ -9,6 +9,7 @@ import { after, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
 import {
+  cliChip,
   cliConvert,
   cliFix,
   cliInfo,
@@ -100,6 +101,49 @@ describe("fix equals the CLI's fix", () => {
   }
   test("an unknown reading is refused", async () => {
     await assert.rejects(banksmith.fix(swappedCpr, { reading: "by-name" }), TypeError);
+  });
+});
+
+describe("chip equals the CLI's chip", () => {
+  const block = 16384;
+  const cases = [
+    ["128K, 256K and an odd 3 banks: slots of 256K on a 27C080, repeated, the last slot empty",
+      [["a.bin", pattern(8 * block, 3)], ["b.bin", pattern(16 * block, 4)], ["c.bin", pattern(3 * block + 100, 5)]], {}, []],
+    ["a CPR of 16 banks and a BIN of 3 on the f1ac0, filled with 0xFF",
+      [["big.cpr", cprOfBlocks(16)], ["small.bin", pattern(3 * block, 6)]], { board: "f1ac0", fill: "ff" },
+      ["--board", "f1ac0", "--fill", "ff"]],
+    ["one CPR in 128K slots of a 27C080 on the etomuc, filled with 0x00",
+      [["game.cpr", cprOfBlocks(3)]], { slot: "128K", chip: "27C080", fill: "00", board: "etomuc" },
+      ["--slot", "128K", "--chip", "27C080", "--fill", "00", "--board", "etomuc"]],
+    ["refused: a cartridge larger than its slot",
+      [["small.bin", pattern(8 * block)], ["game.bin", pattern(16 * block)]], { slot: "128K" }, ["--slot", "128K"]],
+    ["refused: a CPR that fix refuses", [["swapped.cpr", swappedCpr]], { slot: "auto", board: "none" }, []],
+  ];
+  for (const [name, files, options, flags] of cases) {
+    test(name, async () => {
+      const expected = cliChip(files, flags);
+      const result = await banksmith.chip(files.map(([name, bytes]) => ({ name, bytes })), options);
+      assert.equal(result.outcome, "Done");
+      assert.deepEqual(result.bytes, expected.bytes);
+      if (expected.status === 0) {
+        assert.equal(result.refusal, null);
+        assert.equal(result.report, expected.stderr);
+        assert.deepEqual(result.table, expected.json);
+      } else {
+        assert.equal(expected.status, 9);
+        assert.equal(`banksmith-cli: ${result.refusal}; nothing was written\n`, expected.stderr);
+        assert.equal(result.report, null);
+      }
+    });
+  }
+
+  test("choices the command does not take are refused", async () => {
+    const files = [{ name: "a.bin", bytes: pattern(100) }];
+    for (const options of [{ slot: "64K" }, { chip: "27C512" }, { fill: "zero" }, { board: "c4cpc" }, { fill: "toString" }]) {
+      await assert.rejects(banksmith.chip(files, options), TypeError, JSON.stringify(options));
+    }
+    await assert.rejects(banksmith.chip([], null), TypeError);
+    await assert.rejects(banksmith.chip([pattern(100)], null), TypeError);
   });
 });
 
@@ -206,7 +250,7 @@ describe("the npm package", () => {
   test("its typings describe the interface", () => {
     writeFileSync(
       join(project, "use.ts"),
-      'import { binToCpr, cprToBin, fix, info, memoryBytes, type Outcome } from "banksmith";\n' +
+      'import { binToCpr, chip, cprToBin, fix, info, memoryBytes, type Outcome } from "banksmith";\n' +
         "const done: Outcome = (await binToCpr(new Uint8Array(3))).outcome;\n" +
         "const bytes: Uint8Array = (await cprToBin(new ArrayBuffer(8), { limit128k: true })).bytes;\n" +
         "const report = await info(bytes, null);\n" +
@@ -217,9 +261,13 @@ describe("the npm package", () => {
         "const size: number = await memoryBytes();\n" +
         "const suspect: boolean = (await cprToBin(bytes, null)).warnings.length > 0;\n" +
         "const fixed: Uint8Array | null = (await fix(bytes, { reading: \"by-id\" })).bytes;\n" +
+        "const chipped = await chip([{ name: \"a.bin\", bytes }], { slot: \"128K\", board: \"etomuc\" });\n" +
+        "const crc: string | undefined = chipped.table?.slots[0]?.crc32;\n" +
+        "// @ts-expect-error a fill the module does not have\n" +
+        "await chip([{ name: \"a.bin\", bytes }], { fill: \"zero\" });\n" +
         "// @ts-expect-error an option the module does not have\n" +
         "await binToCpr(new Uint8Array(3), { limit: true });\n" +
-        "export { done, firstId, banks, asCpr, readers, size, suspect, fixed };\n",
+        "export { done, firstId, banks, asCpr, readers, size, suspect, fixed, crc };\n",
     );
     const tsc = join(import.meta.dirname, "node_modules/typescript/bin/tsc");
     const run = spawnSync(

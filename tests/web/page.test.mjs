@@ -1,7 +1,8 @@
 // banksmith.html in the system's headless Chromium, opened from file://: the
 // downloads and their names against the native CLI, the verdict on each
 // file, the checks of direction, several files, Cancel, Fix, the size limit,
-// drag and drop, keyboard, zoom, narrow screens and dark mode.
+// drag and drop, keyboard, zoom, narrow screens and dark mode; the chip
+// image against the CLI's `chip`.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { closeSync, ftruncateSync, openSync, rmSync } from "node:fs";
@@ -10,6 +11,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { crc32 } from "node:zlib";
 
 import {
+  cliChip,
   cliConvert,
   cliFix,
   cliInfo,
@@ -67,18 +69,19 @@ async function choose(button, files) {
   await settled(files.length);
 }
 
-async function settled(count = 1) {
+async function settled(count = 1, list = "#results") {
   await page.waitForFunction(
-    (count) => {
-      const items = document.querySelectorAll("#results > li");
+    ([count, list]) => {
+      const items = document.querySelectorAll(`${list} > li`);
       return items.length >= count && [...items].every((item) => item.dataset.kind && item.dataset.kind !== "working");
     },
-    count,
+    [count, list],
   );
 }
 
-// Drops files on `target` (a button, or the page beside the buttons).
-async function drop(target, files) {
+// Drops files on `target` (a button, or the page beside the buttons) and
+// waits for `count` lines in `list`.
+async function drop(target, files, list = "#results", count = files.length) {
   const dataTransfer = await page.evaluateHandle((files) => {
     const transfer = new DataTransfer();
     for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
@@ -86,7 +89,7 @@ async function drop(target, files) {
   }, files.map(({ name, buffer }) => ({ name, bytes: Array.from(buffer) })));
   await page.dispatchEvent(target, "dragover", { dataTransfer });
   await page.dispatchEvent(target, "drop", { dataTransfer });
-  await settled(files.length);
+  await settled(count, list);
 }
 
 // Clicks a line's button and resolves to the download it gives.
@@ -344,6 +347,84 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
     });
   });
 }
+
+describe("the chip image", () => {
+  const block = 16384;
+  const chipResults = () => page.locator("#chip-results > li");
+
+  test("several cartridges chosen with a board give the CLI's image, its slot table shown and downloaded, at 320 px; a cartridge moved", async () => {
+    await page.setViewportSize({ width: 320, height: 640 });
+    const files = [["copter.cpr", cprOfBlocks(8)], ["big.bin", pattern(16 * block, 4)], ["small.bin", pattern(3 * block + 7, 5)]];
+    await page.getByLabel("Board").selectOption("etomuc");
+    await page.getByLabel("Fill").selectOption("ff");
+    const expected = cliChip(files, ["--board", "etomuc", "--fill", "ff"], "multicart-27C080.bin");
+    const download = await convertThroughChooser(page, "#chip-image", files.map(([name, bytes]) => file(name, bytes)));
+    assert.equal(download.suggestedFilename(), "multicart-27C080.bin");
+    assert.deepEqual(await downloadedBytes(download), expected.bytes);
+    await settled(1, "#chip-results");
+    const line = chipResults().first();
+    assert.equal(await line.getAttribute("data-kind"), "done");
+    assert.equal(await line.locator(".headline").textContent(),
+      `Done: ${expected.stderr.split("\n")[0]} (${expected.bytes.length.toLocaleString("en-US")} bytes).`);
+    const crcs = await line.locator('table.slots td[data-label="CRC-32"]').allTextContents();
+    assert.deepEqual(crcs, expected.json.slots.map((slot) => slot.crc32));
+    assert.equal(await line.locator(".board-setup").textContent(), `board etomuc: ${expected.json.board.setup}`);
+    const table = await downloadFrom(line.getByRole("link", { name: /slot table/ }));
+    assert.equal(table.suggestedFilename(), "multicart-27C080.txt");
+    assert.equal(Buffer.from(await downloadedBytes(table)).toString("utf8"), expected.stderr);
+    assert.equal(downloads.length, 2);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+
+    // A cartridge moved up a slot makes the chip again, downloaded only from its link.
+    await line.getByRole("button", { name: "Move up big.bin" }).click();
+    await settled(1, "#chip-results");
+    const moved = [files[1], files[0], files[2]];
+    const again = await downloadFrom(line.getByRole("link", { name: "Download multicart-27C080.bin", exact: true }));
+    assert.deepEqual(await downloadedBytes(again), cliChip(moved, ["--board", "etomuc", "--fill", "ff"]).bytes);
+    assert.equal(downloads.length, 3);
+    assert.deepEqual(await line.locator('table.slots td[data-label="cartridge"]').allTextContents(),
+      ["big.bin", "copter.cpr", "small.bin", "empty (0xFF)"]);
+  });
+
+  test("files dropped on the section: a refusal says what the CLI says and downloads nothing; a changed choice offers the image without downloading it", async () => {
+    const files = [["small.bin", pattern(8 * block)], ["game.bin", pattern(16 * block)]];
+    const refused = cliChip(files, ["--slot", "128K"]);
+    await page.getByLabel("Slot size").selectOption("128K");
+    await drop("#chip", files.map(([name, bytes]) => file(name, bytes)), "#chip-results", 1); // one line for all the files
+    assert.equal(await results().count(), 0, "nothing converted");
+    const line = chipResults().first();
+    assert.equal(await line.getAttribute("data-kind"), "error");
+    const refusal = refused.stderr.replace(/^banksmith-cli: /, "").replace(/; nothing was written\n$/, "");
+    assert.equal(await line.locator(".headline").textContent(), `Not made: ${refusal}; nothing was downloaded.`);
+    assert.equal(refusal, "game.bin is 256 KiB: use --slot 256K or a larger chip");
+
+    await page.getByLabel("Slot size").selectOption("256K");
+    await settled(1, "#chip-results");
+    const link = line.getByRole("link", { name: "Download multicart-27C040.bin", exact: true });
+    const download = await downloadFrom(link);
+    assert.deepEqual(await downloadedBytes(download), cliChip(files, ["--slot", "256K"]).bytes);
+    assert.equal(downloads.length, 1, "only the link's download");
+    assert.equal(await chipResults().count(), 1);
+  });
+
+  test("its button and choices work from the keyboard", async () => {
+    await page.focus("#limit-128k");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "chip-image");
+    for (const id of ["chip-slot", "chip-type", "chip-fill", "chip-board"]) {
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement.id), id);
+    }
+    const chooserShown = page.waitForEvent("filechooser"); // waited for before the keys, as above
+    for (let k = 0; k < 4; k++) await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Enter");
+    const chooser = await chooserShown;
+    const files = [["one.bin", pattern(3 * block, 7)]];
+    const [download] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file(...files[0]))]);
+    assert.equal(download.suggestedFilename(), "one-27C010.bin");
+    assert.deepEqual(await downloadedBytes(download), cliChip(files).bytes);
+  });
+});
 
 describe("the page", () => {
   // Where fix needs a choice, the page offers each that gives a file.

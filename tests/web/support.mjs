@@ -61,6 +61,27 @@ export function cliInfo(bytes, flags = []) {
   }
 }
 
+// What `banksmith-cli chip [FLAGS] OUTPUT NAMES...` makes of these files
+// ([name, bytes]), run in a folder of their own: its exit status, the image
+// (null when refused), stderr (the slot table, or the refusal) and the
+// object `--json` prints (null when refused).
+export function cliChip(files, flags = [], output = "chip.bin") {
+  const dir = temporaryDir();
+  try {
+    for (const [name, bytes] of files) writeFileSync(join(dir, name), bytes);
+    const args = ["chip", ...flags, output, ...files.map(([name]) => name)];
+    const run = spawnSync(cliPath, args, { cwd: dir, maxBuffer: 1 << 30 });
+    if (run.error) throw run.error;
+    const stderr = run.stderr.toString("utf8");
+    if (run.status !== 0) return { status: run.status, bytes: null, stderr, json: null };
+    const bytes = new Uint8Array(readFileSync(join(dir, output)));
+    const json = spawnSync(cliPath, ["chip", "--json", ...args.slice(1)], { cwd: dir, encoding: "utf8" });
+    return { status: 0, bytes, stderr, json: JSON.parse(json.stdout) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // Bytes that differ from block to block, the same on every run.
 export function pattern(length, seed = 1) {
   const bytes = new Uint8Array(length);
