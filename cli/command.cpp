@@ -39,6 +39,12 @@ void AddFormatOption(CLI::App& app, std::string& format)
 
 namespace {
 
+std::string CartridgeRefused(const std::string& what, const std::string& where,
+                             const std::string& refusal, const std::string& nothingDone)
+{
+    return "cannot put " + what + " " + where + ": " + refusal + "; " + nothingDone;
+}
+
 // Reads until `block` is full or the file ends: how many bytes, -1 on an error.
 long ReadFull(int fd, std::string& block)
 {
@@ -87,8 +93,8 @@ int ReadSlotCartridges(const std::vector<std::string>& names, const std::string&
         if (result != ConversionResult::Done)
             return ReportConversion(result, input.Described(), Endpoint{});
         if (!cartridges.back().refusal.empty())
-            return Fail(kLayoutRefused, "cannot put " + input.Described().what + " " + where +
-                                            ": " + cartridges.back().refusal + "; " + nothingDone);
+            return Fail(kLayoutRefused, CartridgeRefused(input.Described().what, where,
+                                                         cartridges.back().refusal, nothingDone));
         sizes.push_back(cartridges.back().bytes);
     }
     return kSuccess;

@@ -151,6 +151,7 @@ std::string BashOffer(const Argument& argument)
 std::string BashScript(const CommandModel& program, const std::vector<CommandModel>& commands)
 {
     std::vector<std::string> commandWords;
+    commandWords.reserve(commands.size());
     for (const CommandModel& command : commands)
         commandWords.push_back(command.name);
     std::string script =

@@ -206,10 +206,12 @@ std::string SlotBytes(const std::string& image, std::uint64_t slotBytes, SlotFil
         std::uint64_t span = 1;
         while (span < image.size())
             span *= 2;
+        // cppcheck-suppress invalidFunctionArg ; a char holds 0xFF as -1
         slot.resize(span, '\xFF');
         while (slot.size() < slotBytes)
             slot += slot.substr(0, std::min<std::uint64_t>(span, slotBytes - slot.size()));
     }
+    // cppcheck-suppress invalidFunctionArg ; a char holds 0xFF as -1
     slot.resize(slotBytes, fill == SlotFill::Zero ? '\0' : '\xFF');
     return slot;
 }
