@@ -223,14 +223,15 @@ std::string ZshAction(const std::string& message, const Argument& argument)
 
 std::string ZshOption(const Argument& option)
 {
-    std::string spec;
+    // Names that exclude each other: "(-o --output-dir)".
+    std::string exclusive;
     if (option.names.size() > 1)
-        spec += "(" + Joined(option.names) + ")";
+        exclusive += "(" + Joined(option.names) + ")";
     const std::string description = "[" + ZshDescription(option.help) + "]";
     std::string value = option.takesValue ? ":" + ZshAction("value", option) : "";
     if (option.names.size() == 1)
-        return ShellQuoted(spec + option.names.front() + description + value);
-    return ShellQuoted(spec) + "{" + Joined(option.names, ",") + "}" +
+        return ShellQuoted(exclusive + option.names.front() + description + value);
+    return ShellQuoted(exclusive) + "{" + Joined(option.names, ",") + "}" +
            ShellQuoted(description + value);
 }
 
