@@ -80,12 +80,13 @@ windows_build() { # folder toolchain [targets...]
     cmake --build "$dir" -j"$jobs" "${targets[@]}"
 }
 
-# A build's whole suite under Wine, in a prefix of the build's own.
+# A build's whole suite under Wine, in a prefix of the build's own. Only one
+# test drives dialogs on the display, so the suite runs side by side.
 windows_suite() { # folder
   start_display &&
     export BANKSMITH_WINEPREFIX="$root/$1/wineprefix" &&
     wine_prefixes+=("$BANKSMITH_WINEPREFIX") &&
-    ctest_all "$1" --timeout 900
+    ctest_all "$1" --timeout 900 -j"$jobs"
 }
 
 # Both Windows builds are made on every machine. The x86-64 one runs its
