@@ -24,13 +24,13 @@ status=0
 # Every C++ file stands as the project's .clang-format lays it out.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 
-# sha1_bcrypt.cpp is the Windows build's SHA-1: it is read with the MinGW
+# digests_bcrypt.cpp is the Windows build's SHA-1: it is read with the MinGW
 # commands below.
 printf '%s\n' core/*.cpp inspect/*.cpp inspect/*/*.cpp cli/*.cpp |
-  grep -v '^inspect/naming/sha1_bcrypt\.cpp$' |
+  grep -v '^inspect/naming/digests_bcrypt\.cpp$' |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
 # Of cli/, only the files with Windows code of their own are read again this way.
-{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/naming/sha1_bcrypt.cpp; } |
+{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/naming/digests_bcrypt.cpp; } |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system

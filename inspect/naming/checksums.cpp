@@ -11,15 +11,29 @@ std::string Crc32Hex(std::uint32_t crc)
     return text;
 }
 
-std::string Sha1::Hex() const
+namespace {
+
+template <std::size_t Size> std::string LowerHex(const std::array<std::uint8_t, Size>& digest)
 {
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
-    for (std::uint8_t byte : Value()) {
+    for (std::uint8_t byte : digest) {
         text += kDigits[byte >> 4];
         text += kDigits[byte & 0x0F];
     }
     return text;
+}
+
+} // namespace
+
+std::string Sha1::Hex() const
+{
+    return LowerHex(Value());
+}
+
+std::string Md5::Hex() const
+{
+    return LowerHex(Value());
 }
 
 } // namespace banksmith

@@ -1,5 +1,6 @@
-// The two checksums that software lists give for a cartridge image: the CRC-32
-// of zip and PNG (reflected polynomial 0xEDB88320) and SHA-1 (FIPS 180-4).
+// The checksums that software lists and DAT files give for a cartridge image:
+// the CRC-32 of zip and PNG (reflected polynomial 0xEDB88320), SHA-1 (FIPS
+// 180-4) and, in DAT files, MD5 (RFC 1321).
 // Both take their input in pieces of any size, so that an image is hashed
 // while it streams.
 //
@@ -55,6 +56,25 @@ public:
 
 private:
     struct State; // the implementation's running state
+    std::unique_ptr<State> state_;
+};
+
+class Md5 {
+public:
+    using Digest = std::array<std::uint8_t, 16>;
+
+    Md5();
+    ~Md5();
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+
+    void Update(const void* data, std::size_t size);
+    // The digest of everything so far; more input may follow.
+    Digest Value() const;
+    std::string Hex() const;
+
+private:
+    struct State;
     std::unique_ptr<State> state_;
 };
 

@@ -1,9 +1,7 @@
 // SHA-1 in portable C++ (FIPS 180-4), for builds without a system library
 // for it (WebAssembly).
-#include <algorithm>
-#include <cstring>
-
 #include "inspect/naming/checksums.h"
+#include "inspect/naming/digest_blocks.h"
 
 namespace banksmith {
 
@@ -23,13 +21,14 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes)
 } // namespace
 
 struct Sha1::State {
-    void Update(const void* data, std::size_t size);
+    void Update(const void* data, std::size_t size)
+    {
+        blocks.Feed(data, size, [this](const std::uint8_t* block) { Compress(block); });
+    }
     void Compress(const std::uint8_t* block);
 
     std::uint32_t words[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    std::uint8_t pending[64] = {};
-    std::size_t pendingBytes = 0;
-    std::uint64_t totalBytes = 0;
+    DigestBlocks blocks;
 };
 
 Sha1::Sha1() : state_(new State) {}
@@ -41,35 +40,14 @@ void Sha1::Update(const void* data, std::size_t size)
     state_->Update(data, size);
 }
 
-void Sha1::State::Update(const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    totalBytes += size;
-    if (pendingBytes > 0) {
-        const std::size_t take = std::min(size, sizeof pending - pendingBytes);
-        std::memcpy(pending + pendingBytes, bytes, take);
-        pendingBytes += take;
-        bytes += take;
-        size -= take;
-        if (pendingBytes < sizeof pending)
-            return;
-        Compress(pending);
-        pendingBytes = 0;
-    }
-    for (; size >= sizeof pending; bytes += sizeof pending, size -= sizeof pending)
-        Compress(bytes);
-    std::memcpy(pending, bytes, size);
-    pendingBytes = size;
-}
-
 // Finishes a copy, so that the running state stays open for more input.
 Sha1::Digest Sha1::Value() const
 {
     State last = *state_;
-    const std::uint64_t bitLength = last.totalBytes * 8;
-    // A 1 bit, zeros up to 56 bytes into a block, then the length in bits.
+    const std::uint64_t bitLength = last.blocks.totalBytes * 8;
+    // The length in bits, big-endian.
     std::uint8_t padding[72] = {0x80};
-    const std::size_t zeros = (last.pendingBytes < 56 ? 56 : 120) - last.pendingBytes;
+    const std::size_t zeros = last.blocks.PaddingZeros();
     for (int i = 0; i < 8; ++i)
         padding[zeros + i] = static_cast<std::uint8_t>(bitLength >> (56 - 8 * i));
     last.Update(padding, zeros + 8);
