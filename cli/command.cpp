@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 #include "cli/descriptors.h"
 #include "inspect/chip_image.h"
+#include "inspect/naming/dat_file.h"
 
 namespace banksmith::cli {
 
@@ -35,6 +37,36 @@ void AddFormatOption(CLI::App& app, std::string& format)
                    "extended: \"CXME\" with pages 0 to 255 in slots of 32")
         ->check(CLI::IsMember({"standard", "legacy", "extended"}))
         ->option_text("FORMAT (default standard)");
+}
+
+void AddDatOption(CLI::App& app, std::vector<std::string>& dats)
+{
+    app.add_option("--dat", dats,
+                   "match against this DAT file too (Logiqx XML, as ROM managers read); may be "
+                   "given more than once")
+        ->option_text("DAT")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+int ReadDats(const Command& command, const std::vector<std::string>& names,
+             std::vector<DatFile>& dats)
+{
+    dats.clear();
+    for (const std::string& name : names) {
+        NamedInput input(name);
+        if (const ConversionResult opened = input.Open(InputAccess::Stream);
+            opened != ConversionResult::Done)
+            return ReportConversion(opened, input.Described(), Endpoint{});
+        const std::string text{std::istreambuf_iterator<char>(input.Stream()),
+                               std::istreambuf_iterator<char>()};
+        if (input.Stream().bad())
+            return ReportConversion(ConversionResult::ReadFailed, input.Described(), Endpoint{});
+        std::string error;
+        if (!ReadDat(text, name, dats.emplace_back(), error))
+            return UsageFailure(command, "not a DAT file: " + error);
+    }
+    return kSuccess;
 }
 
 namespace {

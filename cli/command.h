@@ -19,7 +19,8 @@ class App;
 
 namespace banksmith {
 struct SlotCartridge;
-}
+struct DatFile;
+} // namespace banksmith
 
 namespace banksmith::cli {
 
@@ -58,6 +59,14 @@ int UsageFailure(const Command& command, const std::string& message);
 // --format standard|legacy|extended, of build and fix.
 void AddFormatOption(CLI::App& app, std::string& format);
 CartridgeFormat FormatNamed(const std::string& format);
+
+// --dat DAT, of id and info; given any number of times.
+void AddDatOption(CLI::App& app, std::vector<std::string>& dats);
+// Reads each DAT named, whole, before any cartridge: kSuccess, the status of
+// one that cannot be read, or kUsage for one that is not a DAT, after
+// saying where.
+int ReadDats(const Command& command, const std::vector<std::string>& names,
+             std::vector<DatFile>& dats);
 
 // Opens `output`, writes through `write`, closes it and, written whole,
 // commits it: Done, or the first failure.

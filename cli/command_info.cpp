@@ -1,13 +1,17 @@
 // info: a CPR or BIN image's report, as text or JSON, on standard output.
 #include <CLI/CLI.hpp>
 
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "inspect/cartridge_id.h"
 #include "inspect/chip_image.h"
 #include "inspect/cpr_report.h"
+#include "inspect/naming/dat_file.h"
 
 namespace banksmith::cli {
 
@@ -18,8 +22,15 @@ struct InfoOptions {
     bool asCpr = false;
     bool map = false;
     std::string slot; // a chip's slot size, for the map
+    std::vector<std::string> dats;
     std::string file;
 };
+
+ConversionResult Rewind(std::istream& input)
+{
+    input.clear();
+    return input.seekg(0) ? ConversionResult::Done : ConversionResult::ReadFailed;
+}
 
 // The input is measured before the report starts, so a pipe is read from a
 // copy; the report goes to standard output as it is made.
@@ -27,6 +38,9 @@ int RunInfo(const InfoOptions& options)
 {
     if (!options.slot.empty() && !options.map)
         return UsageFailure(kInfo, "--slot divides the map of --map into a chip's slots");
+    std::vector<DatFile> dats;
+    if (const int read = ReadDats(kInfo, options.dats, dats); read != kSuccess)
+        return read;
     NamedInput input(options.file);
     NamedOutput output(kStandardStream);
     ConversionResult result = input.Open(InputAccess::Seekable);
@@ -36,12 +50,21 @@ int RunInfo(const InfoOptions& options)
     if (result == ConversionResult::Done) {
         const std::optional<std::string> file =
             input.IsStandard() ? std::nullopt : std::optional<std::string>(options.file);
-        const ReportOptions shown = {options.map, SlotSizeNamed(options.slot)};
+        // The DATs are matched in a pass of their own, before the report.
+        CartridgeId identity;
+        if (!dats.empty()) {
+            identity = IdentifyCartridge(input.Stream(), dats);
+            result = identity.outcome == ConversionResult::Done ? Rewind(input.Stream())
+                                                                : identity.outcome;
+        }
+        const ReportOptions shown = {options.map, SlotSizeNamed(options.slot),
+                                     dats.empty() ? nullptr : &identity};
         const std::unique_ptr<CprReport> report =
             options.json ? MakeJsonReport(output.Stream(), file, shown)
                          : MakeTextReport(output.Stream(), options.file, shown);
-        result = options.asCpr ? InspectCpr(input.Stream(), *report, hasWarnings)
-                               : InspectCartridge(input.Stream(), *report, hasWarnings);
+        if (result == ConversionResult::Done)
+            result = options.asCpr ? InspectCpr(input.Stream(), *report, hasWarnings)
+                                   : InspectCartridge(input.Stream(), *report, hasWarnings);
     }
     if (result == ConversionResult::Done)
         result = output.Close();
@@ -63,6 +86,7 @@ Runner DeclareInfo(CLI::App& app)
     app.add_option("--slot", options->slot, "with --map: mark the slots of a chip image")
         ->check(CLI::IsMember({"128K", "256K", "512K"}, CLI::ignore_case))
         ->option_text("SIZE");
+    AddDatOption(app, options->dats);
     app.add_option("FILE", options->file,
                    "CPR or BIN image to inspect; '-' reads standard input (\"file\" is then - "
                    "in the text and null in JSON)")
@@ -74,7 +98,7 @@ Runner DeclareInfo(CLI::App& app)
 } // namespace
 
 const Command kInfo = {
-    "info", "banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] FILE",
+    "info", "banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] [--dat DAT]... FILE",
     "Print a CPR image's header, its chunks, the size and hashes of the BIN image that cpr2bin "
     "gives and the known cartridge it is, what each modelled CPR reader loads from it, and a "
     "warning for each thing that makes a reader load otherwise; for a BIN image (neither "

@@ -4,8 +4,10 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "core/cartridge_image.h"
+#include "inspect/naming/dat_match.h"
 #include "inspect/naming/image_hashes.h"
 #include "inspect/naming/known_cartridges.h"
 
@@ -16,16 +18,19 @@ struct CartridgeId {
     ImageLayout layout = ImageLayout::Bin;
     ImageHashes hashes;
     KnownMatch known;
+    bool datsGiven = false;
+    std::vector<DatMatch> datMatches; // one at most for each DAT given
 
     // Only the clean image passes: an over-dump is not the cartridge's image.
-    bool IsKnown() const { return known.IsWhole(); }
+    bool IsKnown() const;
 };
 
-// Reads `input` once, front to back.
-CartridgeId IdentifyCartridge(std::istream& input);
+// Reads `input` once, front to back; matched against the DATs too, where
+// given.
+CartridgeId IdentifyCartridge(std::istream& input, const std::vector<DatFile>& dats = {});
 
 // "TITLE [name]", with where it stands when it is the image's leading
-// bytes, or "unknown".
+// bytes, then each DAT's match ("; TITLE [rom] in DAT: how"), or "unknown".
 std::string KnownName(const CartridgeId& id);
 
 // "FILE: TITLE [name]", with where it stands when it is the image's leading

@@ -28,6 +28,25 @@ void WriteKnown(JsonWriter& json, const KnownMatch& known)
     json.EndObject();
 }
 
+void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches)
+{
+    json.BeginArray();
+    for (const DatMatch& match : matches) {
+        json.BeginObject()
+            .Member("dat", match.dat->file)
+            .Member("game", match.entry->game)
+            .Member("title", match.entry->title)
+            .Member("rom", match.entry->rom)
+            .Member("match", DatMatchKey(match.kind));
+        if (match.kind != DatMatchKind::File)
+            json.Member("rewrapped", match.rewrapped);
+        if (match.kind == DatMatchKind::Prefix)
+            json.Member("prefix_size", match.imageBytes);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 namespace {
 
 // "standard: 8 banks", "legacy: 71 banks", "extended ("CXME"): 41 pages in
@@ -224,6 +243,14 @@ private:
         out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
         out_ << "image SHA-1  " << summary.image.sha1 << '\n';
         out_ << KnownLine(summary.known, summary.image.size) << '\n';
+        if (const CartridgeId* id = options_.datIdentity) {
+            for (const DatMatch& match : id->datMatches)
+                out_ << "in a DAT     "
+                     << DatMatchText(match, id->hashes.size, id->layout == ImageLayout::Cpr)
+                     << '\n';
+            if (id->datMatches.empty())
+                out_ << "in a DAT     none of those given\n";
+        }
         PrintCode(summary.code);
     }
 
@@ -366,6 +393,8 @@ private:
         json_.EndArray();
         WriteKnown(json_.Key("known"), summary.known);
         json_.Member("known_text", KnownLine(summary.known, summary.image.size));
+        if (options_.datIdentity != nullptr)
+            WriteDatMatches(json_.Key("dat"), options_.datIdentity->datMatches);
         PrintCode(summary.code);
     }
 

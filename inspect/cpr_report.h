@@ -6,9 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "inspect/cartridge_id.h"
 #include "inspect/cpr_info.h"
 #include "inspect/json_writer.h"
+#include "inspect/naming/dat_match.h"
 
 namespace banksmith {
 
@@ -16,11 +19,18 @@ namespace banksmith {
 // "whole", or "prefix" with "prefix_size"); null for none.
 void WriteKnown(JsonWriter& json, const KnownMatch& known);
 
+// Each DAT's match as a JSON object in an array: the DAT's file, the entry's
+// game, title and rom, and "match": "file", "banks" (with "rewrapped") or
+// "prefix" (with "rewrapped" and "prefix_size", of the image).
+void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches);
+
 // What a report adds when asked: the map of the banks (see bank_map.h),
-// with the slots of a chip image of `slotBytes` slots (0: none).
+// with the slots of a chip image of `slotBytes` slots (0: none); the DAT
+// matches of the file, found by reading it with IdentifyCartridge first.
 struct ReportOptions {
     bool bankMap = false;
     std::uint64_t slotBytes = 0;
+    const CartridgeId* datIdentity = nullptr;
 };
 
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path,

@@ -107,12 +107,12 @@ namespace {
 // An output that hashes what is written to it instead of keeping it.
 class HashingBuffer : public std::streambuf {
 public:
-    explicit HashingBuffer(ImageHasher& hasher) : hasher_(hasher) {}
+    HashingBuffer(ImageHasher& hasher, const ByteTap& tap) : hasher_(hasher), tap_(tap) {}
 
 protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override
     {
-        hasher_.Update(data, static_cast<std::size_t>(size));
+        Take(data, static_cast<std::size_t>(size));
         return size;
     }
 
@@ -121,12 +121,20 @@ protected:
         if (traits_type::eq_int_type(ch, traits_type::eof()))
             return traits_type::not_eof(ch);
         const char byte = traits_type::to_char_type(ch);
-        hasher_.Update(&byte, 1);
+        Take(&byte, 1);
         return ch;
     }
 
 private:
+    void Take(const char* data, std::size_t size)
+    {
+        hasher_.Update(data, size);
+        if (tap_)
+            tap_(data, size);
+    }
+
     ImageHasher& hasher_;
+    const ByteTap& tap_;
 };
 
 // Gives back the bytes already taken from a stream to tell its layout, then
@@ -166,33 +174,33 @@ private:
 };
 
 ConversionResult HashBin(std::istream& input, const char* header, std::size_t headerBytes,
-                         ImageHasher& hasher)
+                         HashingBuffer& sink)
 {
-    hasher.Update(header, headerBytes);
+    sink.sputn(header, static_cast<std::streamsize>(headerBytes));
     char block[CPR_BLOCK_SIZE];
     for (;;) {
         std::size_t got = 0;
         const ReadStatus status = ReadBytes(input, block, sizeof block, got);
         if (status == ReadStatus::Failed)
             return ConversionResult::ReadFailed;
-        hasher.Update(block, got);
+        sink.sputn(block, static_cast<std::streamsize>(got));
         if (status == ReadStatus::Ended)
             return ConversionResult::Done;
     }
 }
 
-ConversionResult HashCpr(std::istream& input, const char* header, ImageHasher& hasher)
+ConversionResult HashCpr(std::istream& input, const char* header, HashingBuffer& sink)
 {
     ReplayBuffer replay(header, CPR_HEADER_SIZE, *input.rdbuf());
     std::istream replayed(&replay);
-    HashingBuffer sink(hasher);
     std::ostream image(&sink);
     return ConvertCprToBin(replayed, image, false);
 }
 
 } // namespace
 
-ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHashes& hashes)
+ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHashes& hashes,
+                               const ByteTap& imageTap)
 {
     char header[CPR_HEADER_SIZE];
     std::size_t headerBytes = 0;
@@ -200,9 +208,10 @@ ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHa
         return ConversionResult::ReadFailed;
     layout = LooksLikeCpr(header, headerBytes) ? ImageLayout::Cpr : ImageLayout::Bin;
     ImageHasher hasher;
+    HashingBuffer sink(hasher, imageTap);
     const ConversionResult result = layout == ImageLayout::Cpr
-                                        ? HashCpr(input, header, hasher)
-                                        : HashBin(input, header, headerBytes, hasher);
+                                        ? HashCpr(input, header, sink)
+                                        : HashBin(input, header, headerBytes, sink);
     if (result == ConversionResult::Done)
         hashes = hasher.Hashes();
     return result;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -80,7 +81,10 @@ bool LooksLikeCpr(const char* firstBytes, std::size_t size);
 // bytes. The stream is read from its current position and needs no seeking.
 // Returns Done, or ReadFailed when the input fails other than by ending;
 // the path form may also return InputOpenFailed.
-ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHashes& hashes);
+// `imageTap`, where given, sees each piece of the image as it is hashed.
+using ByteTap = std::function<void(const char* data, std::size_t size)>;
+ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHashes& hashes,
+                               const ByteTap& imageTap = {});
 ConversionResult HashCartridge(const std::string& path, ImageLayout& layout, ImageHashes& hashes);
 
 } // namespace banksmith

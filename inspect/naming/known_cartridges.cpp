@@ -68,14 +68,19 @@ std::string BanksPast(std::uint64_t prefixSize, std::uint64_t imageSize)
 
 } // namespace
 
+std::string PrefixText(std::uint64_t prefixSize, std::uint64_t imageSize)
+{
+    return "in the first " + SizeText(prefixSize) + "; " + BanksPast(prefixSize, imageSize) +
+           " not part of it";
+}
+
 std::string KnownLine(const KnownMatch& match, std::uint64_t imageSize)
 {
     if (match.entry == nullptr || match.prefixSize == 0)
         return KnownLine(match.entry);
     const KnownCartridge& known = *match.entry;
     return std::string("known as: ") + known.name + " (" + known.title + ", " + known.publisher +
-           ", " + known.year + ") in the first " + SizeText(match.prefixSize) + "; " +
-           BanksPast(match.prefixSize, imageSize) + " not part of it";
+           ", " + known.year + ") " + PrefixText(match.prefixSize, imageSize);
 }
 
 std::string KnownLine(const KnownCartridge* known)

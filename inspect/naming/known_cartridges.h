@@ -49,6 +49,10 @@ KnownMatch FindKnownMatch(const ImageHashes& hashes, const KnownCartridge* table
                           std::size_t count);
 KnownMatch FindKnownMatch(const ImageHashes& hashes);
 
+// Where a match of an image's first prefixSize bytes stands in an image of
+// imageSize bytes: "in the first 128 KiB; banks 8–31 are not part of it".
+std::string PrefixText(std::uint64_t prefixSize, std::uint64_t imageSize);
+
 // The sizes of the list's images, for the prefixes an ImageHasher takes.
 std::vector<std::uint64_t> KnownCartridgeSizes();
 
