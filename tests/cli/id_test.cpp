@@ -1,5 +1,6 @@
 // id through the real program: a file's line and its JSON, a CPR and the BIN
-// of its image named alike, standard input, and the exit status of a mix.
+// of its image named alike, standard input, and the exit status of a mix;
+// DAT files, for id and info.
 // Known cartridges are copyrighted: the lookup is tested in the library with
 // a table of its own, and here every file is unknown.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/naming/checksums.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json_value.h"
@@ -65,6 +67,91 @@ TEST(CliId, ExitsWithTheHighestStatusOfItsFiles)
     EXPECT_EQ(Lines(run.out), std::vector<std::string>{dir.Path("game.bin") + ": unknown"});
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("missing.bin"), std::string::npos);
+}
+
+// A DAT of one game, "Game", whose one file is `bytes`, named `rom`; its
+// CRC-32 and SHA-1 as the library gives them, checked against published
+// vectors in its own tests.
+std::string DatOf(const std::string& rom, const std::string& bytes)
+{
+    banksmith::Sha1 sha1;
+    sha1.Update(bytes.data(), bytes.size());
+    return "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"Game\">\n<rom name=\"" + rom +
+           "\" size=\"" + std::to_string(bytes.size()) + "\" crc=\"" +
+           banksmith::Crc32Hex(banksmith::Crc32::Of(bytes.data(), bytes.size())) + "\" sha1=\"" +
+           sha1.Hex() + "\"/>\n</game>\n</datafile>\n";
+}
+
+TEST(CliId, MatchesTheDatFilesGiven)
+{
+    TempDir dir;
+    const std::string image = Pattern(2 * kBlock);
+    WriteFile(dir.Path("cprs.dat"), DatOf("game.cpr", CprOfImage(image)));
+    WriteFile(dir.Path("bins.dat"), DatOf("game.bin", image));
+    WriteFile(dir.Path("game.cpr"), CprOfImage(image));
+    WriteFile(dir.Path("game.bin"), image);
+    WriteFile(dir.Path("over.bin"), image + Pattern(kBlock));
+
+    const CliRun text =
+        RunCli({"id", "--dat", dir.Path("cprs.dat"), dir.Path("game.cpr"), dir.Path("game.bin")});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::string dat = dir.Path("cprs.dat");
+    EXPECT_EQ(Lines(text.out),
+              (std::vector<std::string>{dir.Path("game.cpr") + ": Game [game.cpr] in " + dat +
+                                            ": the file as it is",
+                                        dir.Path("game.bin") + ": Game [game.cpr] in " + dat +
+                                            ": its banks: the file is the image of 'game.cpr'"}));
+
+    // An over-dump is named, but is not the cartridge: exit 1.
+    const CliRun json = RunCli({"id", "--json", "--dat", dir.Path("bins.dat"), "--dat",
+                                dir.Path("cprs.dat"), dir.Path("over.bin")});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const JsonValue matches = ParseJson(json.out)["dat"];
+    ASSERT_EQ(matches.items.size(), 2u) << json.out;
+    EXPECT_EQ(matches.items[0]["dat"].text, dir.Path("bins.dat"));
+    EXPECT_EQ(matches.items[0]["match"].text, "prefix");
+    EXPECT_FALSE(matches.items[0]["rewrapped"].boolean);
+    EXPECT_EQ(matches.items[0]["prefix_size"].number, 2 * kBlock);
+    EXPECT_EQ(matches.items[1]["rom"].text, "game.cpr");
+    EXPECT_TRUE(matches.items[1]["rewrapped"].boolean);
+}
+
+TEST(CliId, InfoShowsTheDatMatchToo)
+{
+    TempDir dir;
+    const std::string image = Pattern(2 * kBlock);
+    WriteFile(dir.Path("cprs.dat"), DatOf("game.cpr", CprOfImage(image)));
+    WriteFile(dir.Path("game.bin"), image);
+    const CliRun text = RunCli({"info", "--dat", dir.Path("cprs.dat"), dir.Path("game.bin")});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nin a DAT     Game [game.cpr] in " + dir.Path("cprs.dat") +
+                            ": its banks: the file is the image of 'game.cpr'\n"),
+              std::string::npos)
+        << text.out;
+    const CliRun json =
+        RunCli({"info", "--json", "--dat", dir.Path("cprs.dat"), dir.Path("game.bin")});
+    const JsonValue matches = ParseJson(json.out)["dat"];
+    ASSERT_EQ(matches.items.size(), 1u) << json.out;
+    EXPECT_EQ(matches.items[0]["match"].text, "banks");
+    // Without --dat, the report has no "dat" at all.
+    const JsonValue plain = ParseJson(RunCli({"info", "--json", dir.Path("game.bin")}).out);
+    EXPECT_EQ(plain.members.count("dat"), 0u);
+}
+
+// A DAT that is not one is a usage error, found before any cartridge is
+// read: a missing cartridge would be exit 3.
+TEST(CliId, RefusesAMalformedDatFirst)
+{
+    TempDir dir;
+    WriteFile(dir.Path("bad.dat"), "<datafile>\n<game name=\"g\">\n<rom name=\"a\" size=\"1\">\n"
+                                   "</game>\n</datafile>\n");
+    for (const char* command : {"id", "info"}) {
+        const CliRun run = RunCli({command, "--dat", dir.Path("bad.dat"), dir.Path("missing.cpr")});
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_NE(run.err.find(dir.Path("bad.dat") + ":4: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("missing.cpr"), std::string::npos) << run.err;
+    }
 }
 
 } // namespace
