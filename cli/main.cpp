@@ -24,7 +24,8 @@ const char kExitStatuses[] = R"(Exit status:
   0  success; for info: the file has no warning
   1  info: the file has warnings; id: a file is not a known cartridge;
      diff: the cartridges differ
-  2  usage error; a batch that would write two inputs to one file
+  2  usage error; a batch that would write two inputs to one file; id, info: a
+     --dat file that is not a DAT
   3  an input file cannot be opened
   4  an output file or folder cannot be opened for writing; extract: a bank file exists;
      card: the slot holds a file (--replace replaces it)

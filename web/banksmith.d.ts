@@ -127,7 +127,24 @@ export interface CprInfo {
   crc32?: string;
   sha1?: string;
   known?: KnownCartridge | null;
+  /** With `dats`: each DAT's match, as `info --dat` gives them. */
+  dat?: DatMatch[];
   [field: string]: unknown;
+}
+
+/** How a file matches an entry of a DAT: as it is ("file"), by its banks
+ * ("banks": its image, or the CPR bin2cpr writes of it, is the entry), or
+ * by its leading bytes ("prefix", an over-dump). */
+export interface DatMatch {
+  dat: string;
+  game: string;
+  title: string;
+  rom: string;
+  match: "file" | "banks" | "prefix";
+  /** "banks" and "prefix": through the CPR that bin2cpr writes. */
+  rewrapped?: boolean;
+  /** "prefix": the image's leading bytes that match. */
+  prefix_size?: number;
 }
 
 /** The object that `banksmith-cli info --json` prints for a BIN image: a
@@ -145,6 +162,7 @@ export interface BinInfo {
   sha1?: string;
   known?: KnownCartridge | null;
   known_text?: string;
+  dat?: DatMatch[];
   /** What each modelled reader loads when given the file as a cartridge
    * file, against the file as it stands. */
   verdicts: ReaderVerdict[];
@@ -159,6 +177,12 @@ export interface InfoOptions {
   /** Read a file that looks like a BIN image as a CPR all the same, as
    * `info --as-cpr` does. */
   asCpr?: boolean;
+  /** DAT files (Logiqx XML) to match the file against, as `info --dat`
+   * does; a malformed one rejects the call with a SyntaxError naming it. */
+  dats?: { name: string; text: string }[];
+  /** The XML parser for `dats` where there is no global DOMParser (Node):
+   * a DOMParser class, such as @xmldom/xmldom's. */
+  DOMParser?: new () => { parseFromString(text: string, type: string): unknown };
 }
 
 /** Inspects a CPR or BIN image; `file` in the report is `name`. */

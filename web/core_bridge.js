@@ -148,6 +148,42 @@ function withStrings(m, texts, call) {
   return result instanceof Promise ? result.finally(free) : (free(), result);
 }
 
+// Gives the core the DATs that info matches files against from now on,
+// each { name, text }, read by `Parser` (a DOMParser) where the caller has
+// one, or { name, walked } as datTokens walked it elsewhere. Returns the
+// first refusal, "FILE:LINE: what is wrong", with none kept; or null.
+function coreDats(m, dats, Parser) {
+  m._banksmith_dat_clear();
+  for (const dat of dats) {
+    const walked = dat.walked ?? datTokens(String(dat.text), Parser);
+    const tokens = new TextEncoder().encode(walked.tokens ?? "");
+    const address = m._malloc(Math.max(tokens.length, 1));
+    if (!address) throw new RangeError("not enough memory for a DAT");
+    let refusal;
+    try {
+      m.HEAPU8.set(tokens, address);
+      refusal = withStrings(m, [String(dat.name), walked.error ?? ""], (name, error) =>
+        m._banksmith_dat_add(name, address, tokens.length, error, walked.line ?? 0));
+    } finally {
+      m._free(address);
+    }
+    if (refusal) {
+      m._banksmith_dat_clear();
+      return takeText(m, refusal);
+    }
+  }
+  return null;
+}
+
+// A string of the core's malloc, taken and freed.
+function takeText(m, address) {
+  try {
+    return m.UTF8ToString(address);
+  } finally {
+    m._free(address);
+  }
+}
+
 const fills = { repeat: 0, ff: 1, "00": 2 };
 const boards = { none: 0, etomuc: 1, f1ac0: 2 };
 

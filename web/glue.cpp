@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -27,6 +28,7 @@
 #include "inspect/cpr_report.h"
 #include "inspect/json_writer.h"
 #include "inspect/naming/checksums.h"
+#include "inspect/naming/dat_file.h"
 #include "inspect/naming/image_hashes.h"
 #include "inspect/quoted.h"
 
@@ -188,6 +190,56 @@ char* CopyOf(const std::string& text)
     return copy;
 }
 
+// The DATs that `info` matches files against, as banksmith_dat_add read them.
+std::vector<banksmith::DatFile> dats;
+
+// A DAT's elements as the JavaScript side walked them in a DOMParser's
+// document, the browser's own XML parser: tokens each ended by a zero byte,
+// which XML cannot hold: "S", an element's name, its number of attributes
+// and each one's name and value; "T" and a text; "E" at an element's end.
+// The document has no lines left: a fault names the entry instead.
+class DomWalk {
+public:
+    DomWalk(const char* tokens, std::size_t length) : at_(tokens), end_(tokens + length) {}
+
+    bool operator()(banksmith::XmlHandler& handler, banksmith::XmlFault&)
+    {
+        while (at_ < end_) {
+            const std::string kind = Next();
+            if (kind == "S") {
+                const std::string name = Next();
+                banksmith::XmlAttributes attributes(std::strtoul(Next().c_str(), nullptr, 10));
+                for (auto& [key, value] : attributes) {
+                    key = Next();
+                    value = Next();
+                }
+                if (!handler.StartElement(name, attributes, 0))
+                    return false;
+            } else if (kind == "T") {
+                handler.Text(Next());
+            } else if (kind == "E") {
+                handler.EndElement();
+            }
+        }
+        return true;
+    }
+
+private:
+    std::string Next()
+    {
+        const char* start = at_;
+        while (at_ < end_ && *at_ != '\0')
+            ++at_;
+        std::string token(start, at_);
+        if (at_ < end_)
+            ++at_;
+        return token;
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
 banksmith::CartridgeFormat FormatOf(int format)
 {
     return format == 1   ? banksmith::CartridgeFormat::Legacy
@@ -246,8 +298,18 @@ EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr)
     Source in(size);
     Sink out;
     bool hasWarnings = false;
+    // The DATs are matched in a pass of their own, before the report.
+    banksmith::CartridgeId identity;
+    banksmith::ReportOptions options;
+    if (full != 0 && !dats.empty()) {
+        identity = banksmith::IdentifyCartridge(in.stream, dats);
+        in.stream.clear();
+        if (identity.outcome != ConversionResult::Done || !in.stream.seekg(0))
+            return 0;
+        options.datIdentity = &identity;
+    }
     const std::unique_ptr<banksmith::CprReport> json =
-        banksmith::MakeJsonReport(out.stream, std::nullopt);
+        banksmith::MakeJsonReport(out.stream, std::nullopt, options);
     WithoutChunks verdicts(*json);
     banksmith::CprReport* report = full != 0 ? json.get() : &verdicts;
     const banksmith::InspectDepth depth =
@@ -257,6 +319,34 @@ EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr)
                    : banksmith::InspectCartridge(in.stream, *report, hasWarnings, depth);
     out.stream.flush();
     return result == ConversionResult::Done && out.stream.good() ? 1 : 0;
+}
+
+// Reads a DAT from the tokens of its walk (DomWalk), of `length` bytes, or
+// refuses it for `parserError`, the DOMParser's, at `parserLine` (0:
+// unknown). Gives the refusal as "FILE:LINE: what is wrong", a string of
+// malloc's that the caller frees, or null once it is kept for `info`.
+EMSCRIPTEN_KEEPALIVE char* banksmith_dat_add(const char* file, const char* tokens, double length,
+                                             const char* parserError, int parserLine)
+{
+    banksmith::DatFile dat;
+    std::string error;
+    const auto walk = [&](banksmith::XmlHandler& handler, banksmith::XmlFault& fault) {
+        if (*parserError != '\0') {
+            fault = {parserLine, parserError};
+            return false;
+        }
+        return DomWalk(tokens, static_cast<std::size_t>(length))(handler, fault);
+    };
+    if (!banksmith::ReadDat(walk, file, dat, error))
+        return CopyOf(error);
+    dats.push_back(std::move(dat));
+    return nullptr;
+}
+
+// Forgets the DATs: `info` matches against none.
+EMSCRIPTEN_KEEPALIVE void banksmith_dat_clear()
+{
+    dats.clear();
 }
 
 // Whether the first bytes of a file are a CPR's, as `id` and `info` tell a

@@ -4,13 +4,15 @@
 # style and script by their hashes, the worker from a blob: URL and the
 # compiling of WebAssembly, and nothing else.
 #   cmake -DMODULE=banksmith.mjs -DWORKER=worker.js -DPAGE=page.html -DSTYLE=page.css
-#         -DSCRIPT=page.js -DVERSION=1.0 -DNOTICES=notices.txt -DOUTPUT=banksmith.html
+#         -DSCRIPT=page.js -DSHARED_SCRIPT=dat_tokens.js -DVERSION=1.0 -DNOTICES=notices.txt -DOUTPUT=banksmith.html
 #         -P inline_module.cmake
 file(READ ${MODULE} module)
 file(READ ${WORKER} worker)
 file(READ ${PAGE} page)
 file(READ ${STYLE} style)
 file(READ ${SCRIPT} script)
+file(READ ${SHARED_SCRIPT} shared_script) # what the page's script shares with the module
+string(PREPEND script "${shared_script}")
 file(READ ${NOTICES} notices) # what the page carries besides Banksmith, one line
 
 # The worker is a classic script: the module without its exports, and with

@@ -84,9 +84,21 @@ function cprToBin(bytes, options) {
   return convert(false, bytes, options);
 }
 
+// `dats`: [{ name, text }], DAT files to match the file against, read by
+// the browser's DOMParser, or by `DOMParser` where there is none (Node).
 async function info(bytes, name = null, options = null) {
-  const { asCpr = false } = options ?? {};
-  return withInput(bytes, (m, input) => ({ ...coreInfo(m, bytesSource(input), false, asCpr), file: name }));
+  const { asCpr = false, dats = [], DOMParser: Parser = globalThis.DOMParser } = options ?? {};
+  if (!Array.isArray(dats)) throw new TypeError("expected dats as an array of { name, text }");
+  if (dats.length > 0 && !Parser) throw new TypeError("reading a DAT needs a DOMParser: pass one as options.DOMParser");
+  return withInput(bytes, (m, input) => {
+    const refusal = coreDats(m, dats, Parser);
+    if (refusal) throw new SyntaxError(`not a DAT file: ${refusal}`);
+    try {
+      return { ...coreInfo(m, bytesSource(input), false, asCpr), file: name };
+    } finally {
+      m._banksmith_dat_clear();
+    }
+  });
 }
 
 async function fix(bytes, options) {

@@ -145,7 +145,7 @@ bool ReadDat(const std::string& document, const std::string& file, DatFile& dat,
     dat = DatFile{file, {}, {}};
     DatBuilder builder(dat);
     XmlFault fault;
-    if (!ParseXml(document, builder, fault)) {
+    if (!walk(builder, fault)) {
         if (!builder.Fault().message.empty())
             fault = builder.Fault();
     } else if (dat.entries.empty()) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,16 +55,22 @@ protected:
     XmlFault fault_;
 };
 
-// The platform's XML parser over a whole document: pugixml, Windows'
-// XmlLite, or the browser's DOMParser. None fetches anything a document
-// refers to. False when the document is not well-formed XML (`fault` says
-// where) or the handler stopped.
+// Hands a document's elements to a handler: false when the document is not
+// well-formed XML (`fault` says where) or the handler stopped.
+using XmlWalk = std::function<bool(XmlHandler& handler, XmlFault& fault)>;
+
+// Reads a DAT from the walk of its elements. False, with "FILE:LINE: what
+// is wrong" (or "FILE: …" where the line is unknown) in `error`, when it is
+// not a DAT. Entries with no CRC-32 (a "nodump") are passed over: nothing
+// can match them.
+bool ReadDat(const XmlWalk& walk, const std::string& file, DatFile& dat, std::string& error);
+
+// The platform's XML parser over a whole document: pugixml or Windows'
+// XmlLite; neither fetches anything a document refers to. The browser's
+// DOMParser is walked from JavaScript instead (web/glue.cpp).
 bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault);
 
-// Reads a DAT from its text. False, with "FILE:LINE: what is wrong" (or
-// "FILE: …" where the line is unknown) in `error`, when it is not a DAT.
-// Entries with no CRC-32 (a "nodump") are passed over: nothing can match
-// them.
+// ReadDat over ParseXml.
 bool ReadDat(const std::string& document, const std::string& file, DatFile& dat,
              std::string& error);
 
