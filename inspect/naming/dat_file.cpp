@@ -140,7 +140,7 @@ private:
 
 } // namespace
 
-bool ReadDat(const std::string& document, const std::string& file, DatFile& dat, std::string& error)
+bool ReadDat(const XmlWalk& walk, const std::string& file, DatFile& dat, std::string& error)
 {
     dat = DatFile{file, {}, {}};
     DatBuilder builder(dat);
