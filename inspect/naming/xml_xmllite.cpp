@@ -97,7 +97,7 @@ bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault)
     const CreateXmlReaderFunction create = LoadCreateXmlReader();
     Released<IXmlReader> reader;
     if (create == nullptr ||
-        FAILED(create(IID_IXmlReader, reinterpret_cast<void**>(&reader.pointer), nullptr))) {
+        FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader.pointer), nullptr))) {
         fault = {0, "Windows' XML reader (xmllite.dll) cannot be loaded"};
         return false;
     }

@@ -25,11 +25,11 @@ const std::string kBin2CprUsage = "Usage: banksmith-cli bin2cpr [--limit-128k] I
 const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
                                   "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ...";
 const std::string kInfoUsage =
-    "Usage: banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] FILE";
+    "Usage: banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] [--dat DAT]... FILE";
 const std::string kFixUsage =
     "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT\n"
     "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] FILE ...";
-const std::string kIdUsage = "Usage: banksmith-cli id [--json] FILE ...";
+const std::string kIdUsage = "Usage: banksmith-cli id [--json] [--dat DAT]... FILE ...";
 const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] [--reader ID] FILE FILE";
 const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT\n"
                                "   or: banksmith-cli trim --in-place [--banks N] FILE ...";

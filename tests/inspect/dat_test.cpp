@@ -22,14 +22,16 @@ struct RefusedDat {
     const char* what;
     std::string document;
     std::string error; // ReadDat's message for a file named "t.dat"
+    // Where the XML parser words the fault, which differs between the
+    // platforms' parsers: only the start of the message is the program's.
+    bool parserWords = false;
 };
 
 TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
 {
     const RefusedDat cases[] = {
-        {"not XML", "RIFF\x10\0\0\0AMS!", "t.dat:1: No document element found"},
-        {"not well-formed", "<datafile>\n<game name='g'>\n</datafile>",
-         "t.dat:3: Start-end tags mismatch"},
+        {"not XML", std::string("RIFF\x10\0\0\0AMS!", 12), "t.dat:", true},
+        {"not well-formed", "<datafile>\n<game name='g'>\n</datafile>", "t.dat:3: ", true},
         {"another document", "<softwarelist>\n</softwarelist>",
          "t.dat:1: not a Logiqx DAT: the document is <softwarelist>, not <datafile>"},
         {"a game with no name",
@@ -63,7 +65,10 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
         DatFile dat;
         std::string error;
         EXPECT_FALSE(ReadDat(c.document, "t.dat", dat, error)) << c.what;
-        EXPECT_EQ(error, c.error) << c.what;
+        if (c.parserWords)
+            EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what << ": " << error;
+        else
+            EXPECT_EQ(error, c.error) << c.what;
     }
 }
 
