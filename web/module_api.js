@@ -84,9 +84,15 @@ function cprToBin(bytes, options) {
   return convert(false, bytes, options);
 }
 
+// `map` adds the map of the banks, as `info --map` does, with the slots of
+// a chip image of `slot` ("128K", "256K" or "512K") as `--slot` marks them.
 async function info(bytes, name = null, options = null) {
-  const { asCpr = false } = options ?? {};
-  return withInput(bytes, (m, input) => ({ ...coreInfo(m, bytesSource(input), false, asCpr), file: name }));
+  const { asCpr = false, map = false, slot = null } = options ?? {};
+  if (slot !== null && !map) throw new TypeError("slot divides the map of map: true into a chip's slots");
+  return withInput(bytes, (m, input) => {
+    const shown = map ? { slotBytes: slot === null ? 0 : coreSlotBytes(m, slot) } : null;
+    return { ...coreInfo(m, bytesSource(input), false, asCpr, shown), file: name };
+  });
 }
 
 async function fix(bytes, options) {
