@@ -609,13 +609,14 @@ function bankMap(facts, caption) {
   const past = facts.bank_map_key.find((key) => key.letter === "~");
   const bankText = (bank) => `bank ${bank.bank}${bank.slot === undefined ? "" : ` (slot ${bank.slot})`}: ${bank.text}` +
     `${bank.rom === undefined ? "" : `; ROM ${shownText(bank.rom)}`}${bank.past_known ? `; ${past.text}` : ""}`;
-  // A bank's cell, or the key's sample of a letter (without `text`).
+  // A bank's cell, its letter marked "~" past the known cartridge, or the
+  // key's sample of a letter (without `text`).
   const cell = (tag, letter, pastKnown, text = null) => {
     const node = element(tag, { className: "bank", ...(text ? { title: text } : { ariaHidden: "true" }) },
       element("span", { className: "letter", ariaHidden: "true" }, letter),
-      pastKnown ? element("span", { className: "mark", ariaHidden: "true" }, past.letter) : null,
+      pastKnown && text ? element("span", { className: "mark", ariaHidden: "true" }, past.letter) : null,
       text ? element("span", { className: "visually-hidden" }, text) : null);
-    if (letter) node.dataset.letter = letter;
+    node.dataset.letter = letter;
     if (pastKnown) node.dataset.past = "";
     return node;
   };
@@ -628,10 +629,10 @@ function bankMap(facts, caption) {
     else last.push(bank);
   }
   const slotted = map[0].slot !== undefined;
-  const detail = element("p", { className: "bank-detail", ariaHidden: "true" }, "\u00a0");
+  const detail = element("p", { className: "bank-detail", ariaHidden: "true" }, "Point at a bank, or tap it, for what it holds.");
   const list = element("ol", { className: "bank-groups", ariaLabel: caption }, ...groups.map((group) => {
     const first = group[0].bank;
-    const label = slotted ? `slot ${group[0].slot}` : String(first);
+    const label = slotted ? `slot ${group[0].slot} \u00b7 banks ${first}\u2013${group.at(-1).bank}` : String(first);
     return element("li", { className: slotted ? "bank-group slot" : "bank-group" },
       element("span", { className: "group-label", ariaHidden: "true" }, label),
       element("ol", { className: "banks", start: first }, ...group.map((bank) => cell("li", bank.letter, bank.past_known, bankText(bank)))));
@@ -642,13 +643,11 @@ function bankMap(facts, caption) {
   };
   list.addEventListener("mouseover", show);
   list.addEventListener("click", show);
-  const key = element("ul", { className: "bank-key", ariaLabel: "Key" }, ...facts.bank_map_key.map((entry) => {
-    const sample = entry === past ? cell("span", "", true) : cell("span", entry.letter, false);
-    return element("li", {}, sample, ` ${entry.text}`);
-  }));
+  const key = element("ul", { className: "bank-key", ariaLabel: "Key" }, ...facts.bank_map_key.map((entry) =>
+    element("li", {}, cell("span", entry.letter, entry === past), ` ${entry.text}`)));
   const roms = map.filter((bank) => bank.rom !== undefined);
   const more = (facts.bank_map_count ?? map.length) - map.length;
-  const figure = element("figure", { className: "bank-map" },
+  return element("figure", { className: "bank-map" },
     element("figcaption", {}, caption),
     list,
     detail,
@@ -656,7 +655,6 @@ function bankMap(facts, caption) {
     roms.length ? element("p", { className: "bank-roms" },
       `ROM headers: ${roms.map((bank) => `bank ${bank.bank} ${shownText(bank.rom)}`).join(", ")}.`) : null,
     more > 0 ? element("p", {}, `… and ${decimal(more)} more banks (\u201cbanksmith-cli info --map\u201d maps them all).`) : null);
-  return figure;
 }
 
 function knownLine(facts) {
