@@ -533,7 +533,7 @@ function reportDetails(facts, name, result, limit128k, open) {
     parts.push(
       factList(facts, result),
       knownLine(facts),
-      bankMap(facts, `Banks of the image (${decimal(facts.bank_map_count ?? 0)})`),
+      bankMap(facts, `Banks (${decimal(facts.bank_map_count ?? 0)})`),
       element("h3", {}, `Chunks (${decimal(facts.chunk_count)})`),
       chunkTable(facts),
       ...warningList(facts),
