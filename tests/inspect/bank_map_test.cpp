@@ -33,6 +33,17 @@ std::string Text(const CprSummary& summary, std::uint64_t slotBytes = 0)
     return out.str();
 }
 
+// The object that holds WriteBankMapJson's members.
+banksmith::test::JsonValue Json(const CprSummary& summary, std::uint64_t slotBytes = 0)
+{
+    std::ostringstream out;
+    JsonWriter json(out);
+    json.BeginObject();
+    WriteBankMapJson(json, BankMap(summary, slotBytes));
+    json.EndObject();
+    return banksmith::test::ParseJson(out.str());
+}
+
 TEST(BankMap, EachBankSaysWhatItHolds)
 {
     const KnownCartridge known = {"game", "Game", "1990", "Someone", 2 * kBank, 0, ""};
@@ -47,12 +58,7 @@ TEST(BankMap, EachBankSaysWhatItHolds)
                              "             bank 4: mirror of bank 1; past the known cartridge\n"
                              "             bank 5: code/data; past the known cartridge\n");
 
-    std::ostringstream out;
-    JsonWriter json(out);
-    json.BeginObject();
-    WriteBankMapJson(json, BankMap(summary, 2 * kBank));
-    json.EndObject();
-    const banksmith::test::JsonValue map = banksmith::test::ParseJson(out.str())["bank_map"];
+    const banksmith::test::JsonValue map = Json(summary, 2 * kBank)["bank_map"];
     ASSERT_EQ(map.items.size(), 6u);
     // The letter is the strip's: a ROM header's before what the bank holds.
     const struct {
@@ -103,12 +109,7 @@ TEST(BankMap, JsonKeyIsTheStrips)
     const std::string text = Text(summary);
     const std::string keyLine = text.substr(text.rfind("banks 0-39"));
 
-    std::ostringstream out;
-    JsonWriter json(out);
-    json.BeginObject();
-    WriteBankMapJson(json, BankMap(summary, 0));
-    json.EndObject();
-    const banksmith::test::JsonValue key = banksmith::test::ParseJson(out.str())["bank_map_key"];
+    const banksmith::test::JsonValue key = Json(summary)["bank_map_key"];
     ASSERT_EQ(key.items.size(), 6u);
     for (const banksmith::test::JsonValue& entry : key.items)
         EXPECT_NE(keyLine.find(entry["letter"].text + ' ' + entry["text"].text), std::string::npos)
