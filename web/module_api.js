@@ -88,7 +88,7 @@ function cprToBin(bytes, options) {
 // a chip image of `slot` ("128K", "256K" or "512K") as `--slot` marks them.
 async function info(bytes, name = null, options = null) {
   const { asCpr = false, map = false, slot = null } = options ?? {};
-  if (slot !== null && !map) throw new TypeError("slot divides the map of map: true into a chip's slots");
+  if (slot !== null && !map) throw new TypeError("slot marks a chip's slots on the map: it needs map: true");
   return withInput(bytes, (m, input) => {
     const shown = map ? { slotBytes: slot === null ? 0 : coreSlotBytes(m, slot) } : null;
     return { ...coreInfo(m, bytesSource(input), false, asCpr, shown), file: name };

@@ -77,7 +77,7 @@ describe("info equals info --json", () => {
     });
   }
   const refused = [
-    ["a slot without the map", { slot: "128K" }, /slot divides the map/],
+    ["a slot without the map", { slot: "128K" }, /it needs map: true$/],
     ["a slot size --slot does not take", { map: true, slot: "1M" }, /^unknown slot size "1M": 128K, 256K or 512K$/],
   ];
   for (const [name, options, message] of refused) {
