@@ -12,40 +12,37 @@ namespace {
 // Up to this many banks the map has a line for each.
 constexpr std::size_t kMostBankLines = 32;
 
-const char* HoldsKey(BankHolds holds)
+// What a bank holds in JSON, its letter in the strip and its words, in the
+// order of BankHolds; a ROM header and the banks past a known cartridge have
+// a letter and words of their own, and a member of their own in JSON.
+struct HoldsMarks {
+    const char* key;
+    const char* letter;
+    const char* text;
+};
+constexpr HoldsMarks kHolds[] = {{"code", "C", "code/data"},
+                                 {"00", "0", "only 0x00"},
+                                 {"ff", "F", "only 0xFF"},
+                                 {"mirror", "M", "mirror of an earlier bank"}};
+constexpr HoldsMarks kRom = {"rom", "R", "ROM header"};
+constexpr HoldsMarks kPastKnown = {"past_known", "~", "past the known cartridge"};
+
+const HoldsMarks& MarksOf(BankHolds holds)
 {
-    switch (holds) {
-    case BankHolds::Zeros: return "00";
-    case BankHolds::Erased: return "ff";
-    case BankHolds::Mirror: return "mirror";
-    case BankHolds::Code: break;
-    }
-    return "code";
+    return kHolds[static_cast<std::size_t>(holds)];
 }
 
 std::string HoldsText(const BankMapEntry& entry)
 {
-    switch (entry.holds) {
-    case BankHolds::Zeros: return "only 0x00";
-    case BankHolds::Erased: return "only 0xFF";
-    case BankHolds::Mirror: return "mirror of bank " + std::to_string(entry.mirrorOf);
-    case BankHolds::Code: break;
-    }
-    return "code/data";
+    if (entry.holds == BankHolds::Mirror)
+        return "mirror of bank " + std::to_string(entry.mirrorOf);
+    return MarksOf(entry.holds).text;
 }
 
 // The strip's letter: a ROM header first, as it names the bank.
-char HoldsLetter(const BankMapEntry& entry)
+const char* HoldsLetter(const BankMapEntry& entry)
 {
-    if (entry.hasRom)
-        return 'R';
-    switch (entry.holds) {
-    case BankHolds::Zeros: return '0';
-    case BankHolds::Erased: return 'F';
-    case BankHolds::Mirror: return 'M';
-    case BankHolds::Code: break;
-    }
-    return 'C';
+    return entry.hasRom ? kRom.letter : MarksOf(entry.holds).letter;
 }
 
 const char kIndent[] = "             ";
@@ -103,7 +100,7 @@ void WriteBankMapText(std::ostream& out, const std::vector<BankMapEntry>& map,
             if (entry.hasRom)
                 out << "; ROM \"" << entry.rom << '"';
             if (entry.pastKnown)
-                out << "; past the known cartridge";
+                out << "; " << kPastKnown.text;
             out << '\n';
         }
         return;
@@ -125,16 +122,23 @@ void WriteBankMapText(std::ostream& out, const std::vector<BankMapEntry>& map,
     if (anyPast)
         out << kIndent << past.substr(0, past.find_last_not_of(' ') + 1) << '\n';
     out << kIndent << "banks 0-" << map.size() - 1
-        << (slotBytes != 0 ? ", a slot between bars" : "")
-        << ": R ROM header, C code/data, 0 only 0x00, F only 0xFF, M mirror of an earlier bank"
-        << (anyPast ? "; ~ past the known cartridge" : "") << '\n';
+        << (slotBytes != 0 ? ", a slot between bars" : "") << ": " << kRom.letter << ' '
+        << kRom.text;
+    for (const HoldsMarks& holds : kHolds)
+        out << ", " << holds.letter << ' ' << holds.text;
+    if (anyPast)
+        out << "; " << kPastKnown.letter << ' ' << kPastKnown.text;
+    out << '\n';
 }
 
 void WriteBankMapJson(JsonWriter& json, const std::vector<BankMapEntry>& map)
 {
     json.Key("bank_map").BeginArray(JsonWriter::Layout::Lines);
     for (const BankMapEntry& entry : map) {
-        json.BeginObject().Member("bank", entry.bank).Member("holds", HoldsKey(entry.holds));
+        json.BeginObject()
+            .Member("bank", entry.bank)
+            .Member("holds", MarksOf(entry.holds).key)
+            .Member("letter", HoldsLetter(entry));
         if (entry.holds == BankHolds::Mirror)
             json.Member("mirror_of", entry.mirrorOf);
         if (entry.hasRom)
@@ -145,6 +149,17 @@ void WriteBankMapJson(JsonWriter& json, const std::vector<BankMapEntry>& map)
         json.Member("text", HoldsText(entry));
         json.EndObject();
     }
+    json.EndArray();
+    // The strip's key, so that a picture of the map marks its banks in the
+    // same letters and words.
+    json.Key("bank_map_key").BeginArray();
+    const auto keyEntry = [&json](const HoldsMarks& marks) {
+        json.BeginObject().Member("letter", marks.letter).Member("text", marks.text).EndObject();
+    };
+    keyEntry(kRom);
+    for (const HoldsMarks& holds : kHolds)
+        keyEntry(holds);
+    keyEntry(kPastKnown);
     json.EndArray();
 }
 

@@ -101,8 +101,40 @@ export interface KnownCartridge {
   [field: string]: unknown;
 }
 
+/** One bank of `info --map`'s map, as `info --json --map` gives it. */
+export interface BankMapEntry {
+  bank: number;
+  /** code or data, only 0x00, only 0xFF, or the bytes of an earlier bank. */
+  holds: "code" | "00" | "ff" | "mirror";
+  /** The bank's letter in the map's strip: R for a ROM header, else C, 0, F or M as it holds. */
+  letter: "R" | "C" | "0" | "F" | "M";
+  /** The bank it repeats; with "mirror". */
+  mirror_of?: number;
+  /** The name in the ROM header the bank begins with. */
+  rom?: string;
+  /** The bank lies past the known cartridge the image begins with. */
+  past_known: boolean;
+  /** Its slot of a chip image; with the `slot` option. */
+  slot?: number;
+  /** What it holds in words: "code/data", "mirror of bank 2"… */
+  text: string;
+}
+
+/** A letter of the map's strip and what it means; "~" marks the banks past
+ * the known cartridge. */
+export interface BankMapKey {
+  letter: string;
+  text: string;
+}
+
+/** What `info --json --map` adds to a report: with the `map` option. */
+export interface BankMapFacts {
+  bank_map?: BankMapEntry[];
+  bank_map_key?: BankMapKey[];
+}
+
 /** The object that `banksmith-cli info --json` prints for a CPR. */
-export interface CprInfo {
+export interface CprInfo extends BankMapFacts {
   file: string | null;
   form: "cpr";
   file_length: number | null;
@@ -150,7 +182,7 @@ export interface DatMatch {
 /** The object that `banksmith-cli info --json` prints for a BIN image: a
  * file of at least one byte that neither begins with "RIFF" nor has "AMS!"
  * at byte 8. It has no warning. */
-export interface BinInfo {
+export interface BinInfo extends BankMapFacts {
   file: string | null;
   form: "bin";
   file_length: number | null;
@@ -177,6 +209,11 @@ export interface InfoOptions {
   /** Read a file that looks like a BIN image as a CPR all the same, as
    * `info --as-cpr` does. */
   asCpr?: boolean;
+  /** Add the map of the banks, `bank_map` and `bank_map_key`, as
+   * `info --json --map` does. */
+  map?: boolean;
+  /** With `map`, mark a chip image's slots of this size, as `--slot` does. */
+  slot?: "128K" | "256K" | "512K" | null;
   /** DAT files (Logiqx XML) to match the file against, as `info --dat`
    * does; a malformed one rejects the call with a SyntaxError naming it. */
   dats?: { name: string; text: string }[];

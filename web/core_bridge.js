@@ -95,7 +95,9 @@ function coreConvert(m, toCpr, source, limit128k, sink) {
 // info's object, which the core writes as text a piece at a time.
 // `verdictsOnly`: the readers' verdicts and the warnings, without hashing the image.
 // `asCpr`: a file that looks like a BIN image is read as a CPR, as `info --as-cpr` does.
-function coreInfo(m, source, verdictsOnly = false, asCpr = false) {
+// `map`: null, or { slotBytes } for the map of the banks that `info --map` adds,
+// with a chip image's slots of slotBytes (0: none).
+function coreInfo(m, source, verdictsOnly = false, asCpr = false, map = null) {
   const decoder = new TextDecoder();
   let text = "";
   const textSink = {
@@ -103,11 +105,20 @@ function coreInfo(m, source, verdictsOnly = false, asCpr = false) {
       text += decoder.decode(view, { stream: true });
     },
   };
-  const call = coreCall(m, source, textSink, "banksmith_info", [source.size, verdictsOnly ? 0 : 1, asCpr ? 1 : 0]);
+  const args = [source.size, verdictsOnly ? 0 : 1, asCpr ? 1 : 0, map ? 1 : 0, map?.slotBytes ?? 0];
+  const call = coreCall(m, source, textSink, "banksmith_info", args);
   return whenDone(call, (written) => {
     if (!written) throw new RangeError("not enough memory for the report");
     return JSON.parse(text + decoder.decode());
   });
+}
+
+// The bytes of a slot size as `info --slot` takes it ("128K", "256K" or
+// "512K"); one it would not take throws, in the core's words.
+function coreSlotBytes(m, slot) {
+  const size = withStrings(m, [String(slot)], (address) => takeJson(m, m._banksmith_slot_size(address), "the slot size"));
+  if (size.unknown) throw new TypeError(size.unknown);
+  return size.slot_bytes;
 }
 
 function coreHash(m, source) {

@@ -240,6 +240,12 @@ private:
     const char* end_;
 };
 
+// The words for a slot size that `--slot` would not take.
+std::string UnknownSlot(const std::string& slot)
+{
+    return "unknown slot size \"" + slot + "\": 128K, 256K or 512K";
+}
+
 banksmith::CartridgeFormat FormatOf(int format)
 {
     return format == 1   ? banksmith::CartridgeFormat::Legacy
@@ -292,24 +298,26 @@ EMSCRIPTEN_KEEPALIVE double banksmith_converted_end()
 // memory, which never shrinks. Without `full`, only its verdicts and warnings
 // mean anything, and its list of chunks is empty: nothing is hashed. With
 // `asCpr`, a file that looks like a BIN image is read as a CPR all the same,
-// as `info --as-cpr` reads it. Returns whether it was written whole.
-EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr)
+// as `info --as-cpr` reads it. With `map`, it ends with the map of the banks
+// that `info --json --map` adds, of a chip image's slots of `slotBytes`
+// (0: none). Returns whether it was written whole.
+EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr, int map, double slotBytes)
 {
     Source in(size);
     Sink out;
     bool hasWarnings = false;
     // The DATs are matched in a pass of their own, before the report.
     banksmith::CartridgeId identity;
-    banksmith::ReportOptions options;
+    banksmith::ReportOptions shown = {map != 0, static_cast<std::uint64_t>(slotBytes)};
     if (full != 0 && !dats.empty()) {
         identity = banksmith::IdentifyCartridge(in.stream, dats);
         in.stream.clear();
         if (identity.outcome != ConversionResult::Done || !in.stream.seekg(0))
             return 0;
-        options.datIdentity = &identity;
+        shown.datIdentity = &identity;
     }
     const std::unique_ptr<banksmith::CprReport> json =
-        banksmith::MakeJsonReport(out.stream, std::nullopt, options);
+        banksmith::MakeJsonReport(out.stream, std::nullopt, shown);
     WithoutChunks verdicts(*json);
     banksmith::CprReport* report = full != 0 ? json.get() : &verdicts;
     const banksmith::InspectDepth depth =
@@ -347,6 +355,21 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_dat_add(const char* file, const char* token
 EMSCRIPTEN_KEEPALIVE void banksmith_dat_clear()
 {
     dats.clear();
+}
+
+// {"slot_bytes", "unknown"} of a slot size as `info --slot` takes it:
+// "unknown" says why the command would not take it. A string of malloc's
+// that the caller frees.
+EMSCRIPTEN_KEEPALIVE char* banksmith_slot_size(const char* slot)
+{
+    const std::uint64_t slotBytes = banksmith::SlotSizeNamed(slot);
+    std::ostringstream text;
+    banksmith::JsonWriter(text)
+        .BeginObject()
+        .Member("slot_bytes", slotBytes)
+        .Member("unknown", slotBytes == 0 ? UnknownSlot(slot) : std::string())
+        .EndObject();
+    return CopyOf(text.str());
 }
 
 // Whether the first bytes of a file are a CPR's, as `id` and `info` tell a
@@ -464,7 +487,7 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_chip_plan(const char* slot, const char* chi
     const banksmith::ChipType* chipType = banksmith::ChipNamed(chip);
     std::string unknown;
     if (*slot != '\0' && slotBytes == 0)
-        unknown = "unknown slot size \"" + std::string(slot) + "\": 128K, 256K or 512K";
+        unknown = UnknownSlot(slot);
     else if (*chip != '\0' && chipType == nullptr)
         unknown = "unknown chip \"" + std::string(chip) +
                   "\": 27C010, 27C020, 27C040, 27C080 or 128K, 256K, 512K, 1M";

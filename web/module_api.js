@@ -84,17 +84,21 @@ function cprToBin(bytes, options) {
   return convert(false, bytes, options);
 }
 
+// `map` adds the map of the banks, as `info --map` does, with the slots of
+// a chip image of `slot` ("128K", "256K" or "512K") as `--slot` marks them.
 // `dats`: [{ name, text }], DAT files to match the file against, read by
 // the browser's DOMParser, or by `DOMParser` where there is none (Node).
 async function info(bytes, name = null, options = null) {
-  const { asCpr = false, dats = [], DOMParser: Parser = globalThis.DOMParser } = options ?? {};
+  const { asCpr = false, map = false, slot = null, dats = [], DOMParser: Parser = globalThis.DOMParser } = options ?? {};
+  if (slot !== null && !map) throw new TypeError("slot marks a chip's slots on the map: it needs map: true");
   if (!Array.isArray(dats)) throw new TypeError("expected dats as an array of { name, text }");
   if (dats.length > 0 && !Parser) throw new TypeError("reading a DAT needs a DOMParser: pass one as options.DOMParser");
   return withInput(bytes, (m, input) => {
+    const shown = map ? { slotBytes: slot === null ? 0 : coreSlotBytes(m, slot) } : null;
     const refusal = coreDats(m, dats, Parser);
     if (refusal) throw new SyntaxError(`not a DAT file: ${refusal}`);
     try {
-      return { ...coreInfo(m, bytesSource(input), false, asCpr), file: name };
+      return { ...coreInfo(m, bytesSource(input), false, asCpr, shown), file: name };
     } finally {
       m._banksmith_dat_clear();
     }

@@ -9,6 +9,9 @@ const maxInputBytes = 512 * 1024 * 1024;
 // cartridge of cb00 to cb95: a thousand rows hold the page for half a second
 // as they are laid out.
 const shownChunks = 128;
+// The map of the banks draws the first banks only: a cartridge's most, 512
+// banks of an extended file, and room to spare.
+const shownBanks = 1024;
 const foldedPast = 32; // chunks, a standard cartridge's most: past that the report comes folded
 const progressDelay = 300; // ms of work before the progress bar shows
 
@@ -222,7 +225,7 @@ class Item {
         `${file.name} is ${mebibytes(file.size)}, more than the 512 MiB this page converts.`);
     }
     this.node.dataset.kind = "working";
-    this.work(this.node, "Converting", { op: "convert", file, shownChunks, ...this.job }, (result) => this.converted(result), () =>
+    this.work(this.node, "Converting", { op: "convert", file, shownChunks, shownBanks, ...this.job }, (result) => this.converted(result), () =>
       this.show("error", "Cancelled:", `${file.name} was not converted, and nothing was downloaded.`));
   }
 
@@ -417,7 +420,7 @@ class ChipItem extends Item {
     const stem = this.files.length === 1 ? outputNameFor(this.files[0].name, "") : "multicart";
     const run = ++this.runs;
     this.node.dataset.kind = "working";
-    this.work(this.node, "Making the chip image of", { op: "chip", files: this.files, options: this.options, stem },
+    this.work(this.node, "Making the chip image of", { op: "chip", files: this.files, options: this.options, stem, shownBanks },
       (result) => run === this.runs && this.made(result), () =>
         this.show("error", "Cancelled:", `the chip image of ${this.file.name} was not made, and nothing was downloaded.`));
   }
@@ -450,7 +453,8 @@ class ChipItem extends Item {
     this.show("done", "Done:", `${first} (${decimal(result.output.size)} bytes).`,
       slotTable(table, move),
       ...(setup ? [element("p", { className: "board-setup" }, setup)] : []),
-      this.actions(image, text));
+      this.actions(image, text),
+      bankMap(result.imageInfo, `Banks of ${outputName}, a slot a box`));
     requestAnimationFrame(markScrolling);
   }
 }
@@ -529,6 +533,7 @@ function reportDetails(facts, name, result, limit128k, open) {
     parts.push(
       factList(facts, result),
       knownLine(facts),
+      bankMap(facts, `Banks (${decimal(facts.bank_map_count ?? 0)})`),
       element("h3", {}, `Chunks (${decimal(facts.chunk_count)})`),
       chunkTable(facts),
       ...warningList(facts),
@@ -565,6 +570,7 @@ function binReportDetails(facts, name) {
     element("summary", {}, `Full report: ${name}, a BIN image`),
     element("dl", {}, ...entries.flatMap(([term, text]) => [element("dt", {}, term), element("dd", {}, text)])),
     knownLine(facts),
+    bankMap(facts, `Banks (${decimal(facts.bank_map_count ?? 0)})`),
     element("p", { className: "bin-readers" }, `As a cartridge file: ${facts.readers_text}.`),
     ...noteList(facts),
     ...verdictTable(facts));
@@ -591,6 +597,64 @@ function factList(facts, result) {
     if (facts.sha1) entries.push(["image SHA-1", facts.sha1]);
   }
   return element("dl", {}, ...entries.flatMap(([term, text]) => [element("dt", {}, term), element("dd", {}, text)]));
+}
+
+// The map of the banks that info's `bank_map` gives: a cell a bank, with
+// the strip's letter of `info --map` in it and its words as its title and
+// for screen readers; the banks in eights, or in a chip's slots, a box each.
+// Hovering or clicking a bank says what it holds under the map.
+function bankMap(facts, caption) {
+  if (!facts?.bank_map?.length) return null;
+  const map = facts.bank_map;
+  const past = facts.bank_map_key.find((key) => key.letter === "~");
+  const bankText = (bank) => `bank ${bank.bank}${bank.slot === undefined ? "" : ` (slot ${bank.slot})`}: ${bank.text}` +
+    `${bank.rom === undefined ? "" : `; ROM ${shownText(bank.rom)}`}${bank.past_known ? `; ${past.text}` : ""}`;
+  // A bank's cell, its letter marked "~" past the known cartridge, or the
+  // key's sample of a letter (without `text`).
+  const cell = (tag, letter, pastKnown, text = null) => {
+    const node = element(tag, { className: "bank", ...(text ? { title: text } : { ariaHidden: "true" }) },
+      element("span", { className: "letter", ariaHidden: "true" }, letter),
+      pastKnown && text ? element("span", { className: "mark", ariaHidden: "true" }, past.letter) : null,
+      text ? element("span", { className: "visually-hidden" }, text) : null);
+    node.dataset.letter = letter;
+    if (pastKnown) node.dataset.past = "";
+    return node;
+  };
+  // Runs of one slot, or of eight banks.
+  const groups = [];
+  for (const bank of map) {
+    const last = groups.at(-1);
+    const apart = bank.slot === undefined ? bank.bank % 8 === 0 : bank.slot !== last?.[0].slot;
+    if (!last || apart) groups.push([bank]);
+    else last.push(bank);
+  }
+  const slotted = map[0].slot !== undefined;
+  const detail = element("p", { className: "bank-detail", ariaHidden: "true" }, "Point at a bank, or tap it, for what it holds.");
+  const list = element("ol", { className: "bank-groups", ariaLabel: caption }, ...groups.map((group) => {
+    const first = group[0].bank;
+    const label = slotted ? `slot ${group[0].slot} \u00b7 banks ${first}\u2013${group.at(-1).bank}` : String(first);
+    return element("li", { className: slotted ? "bank-group slot" : "bank-group" },
+      element("span", { className: "group-label", ariaHidden: "true" }, label),
+      element("ol", { className: "banks", start: first }, ...group.map((bank) => cell("li", bank.letter, bank.past_known, bankText(bank)))));
+  }));
+  const show = (event) => {
+    const bank = event.target.closest(".bank");
+    if (bank) detail.textContent = bank.title;
+  };
+  list.addEventListener("mouseover", show);
+  list.addEventListener("click", show);
+  const key = element("ul", { className: "bank-key", ariaLabel: "Key" }, ...facts.bank_map_key.map((entry) =>
+    element("li", {}, cell("span", entry.letter, entry === past), ` ${entry.text}`)));
+  const roms = map.filter((bank) => bank.rom !== undefined);
+  const more = (facts.bank_map_count ?? map.length) - map.length;
+  return element("figure", { className: "bank-map" },
+    element("figcaption", {}, caption),
+    list,
+    detail,
+    key,
+    roms.length ? element("p", { className: "bank-roms" },
+      `ROM headers: ${roms.map((bank) => `bank ${bank.bank} ${shownText(bank.rom)}`).join(", ")}.`) : null,
+    more > 0 ? element("p", {}, `… and ${decimal(more)} more banks (\u201cbanksmith-cli info --map\u201d maps them all).`) : null);
 }
 
 function knownLine(facts) {

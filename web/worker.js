@@ -6,6 +6,7 @@
 const progressEvery = 100; // ms
 
 const coreReady = started();
+const withMap = { slotBytes: 0 }; // info's reports come with the map of the banks, as `info --map`
 
 // A File or Blob as the core's input, read from a stream into one buffer,
 // which each read takes and gives back: the reads leave nothing to collect,
@@ -164,7 +165,7 @@ async function convertToCprAndCheck(m, file, limit128k, sink) {
   const piped = checkedSink(sink, length);
   const [writing, checking] = await Promise.allSettled([
     coreConvert(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
-    coreInfo(checker, piped.source, false, true).finally(() => piped.end()),
+    coreInfo(checker, piped.source, false, true, withMap).finally(() => piped.end()),
   ]);
   if (writing.status === "rejected") throw writing.reason;
   if (writing.value.outcome !== "Done") return { ...writing.value, report: null };
@@ -188,7 +189,7 @@ async function convertJob(m, { file, direction, limit128k, force }) {
   if (!force && direction === "cpr2bin" && !isCpr) {
     // What the file is instead, as info tells it: a BIN image's report, or
     // a damaged CPR's.
-    return { kind: "not-cpr", firstBytes: Array.from(first), report: await coreInfo(m, fileSource(file, "checking")) };
+    return { kind: "not-cpr", firstBytes: Array.from(first), report: await coreInfo(m, fileSource(file, "checking"), false, false, withMap) };
   }
   if (!force && direction === "bin2cpr" && isCpr) return { kind: "is-cpr", firstBytes: Array.from(first) };
 
@@ -209,9 +210,9 @@ async function convertJob(m, { file, direction, limit128k, force }) {
   if (limit128k && result.read < file.size) {
     result.reportedBytes = result.read;
     result.unreadBytes = file.size - result.read;
-    result.report = await coreInfo(m, cutSource(file, result.read, isCpr), false, true);
+    result.report = await coreInfo(m, cutSource(file, result.read, isCpr), false, true, withMap);
   } else {
-    result.report = await coreInfo(m, fileSource(file, "checking"), false, true);
+    result.report = await coreInfo(m, fileSource(file, "checking"), false, true, withMap);
   }
   // The BIN's hashes, of the file downloaded: info's are of the image it
   // reads, which the 128k limit may cut.
@@ -269,16 +270,22 @@ async function chipJob(m, { files, options, stem }) {
   let outputName = null;
   const result = await coreChip(m, cartridges, options, sink, (plan) => (outputName = `${stem}-${plan.chip}.bin`));
   const made = result.outcome === "Done" && !result.refusal;
-  return { kind: "chip", ...result, outputName, output: made ? sink.blob() : null };
+  const output = made ? sink.blob() : null;
+  // The image's map, its slots marked, as `info --map --slot` draws it.
+  const map = made ? { slotBytes: result.table.slot_bytes } : null;
+  const imageInfo = made ? await coreInfo(m, fileSource(output, "mapping"), false, false, map) : null;
+  return { kind: "chip", ...result, outputName, output, imageInfo };
 }
 
-// What the page shows of a report: the chunks it lists, without the banks'
-// CRCs, so that the report of a file of thousands of chunks crosses to the
-// page in little time.
-function shown(report, chunks) {
+// What the page shows of a report: the chunks and banks it draws, without
+// the banks' CRCs, so that the report of a file of thousands of chunks
+// crosses to the page in little time; bank_map_count: the banks mapped.
+function shown(report, chunks, banks) {
   if (!report) return report;
   const { bank_crc32: _, ...rest } = report;
-  return report.chunks ? { ...rest, chunks: report.chunks.slice(0, chunks) } : rest;
+  if (report.chunks) rest.chunks = report.chunks.slice(0, chunks);
+  if (report.bank_map) Object.assign(rest, { bank_map: report.bank_map.slice(0, banks), bank_map_count: report.bank_map.length });
+  return rest;
 }
 
 onmessage = async ({ data }) => {
@@ -286,7 +293,8 @@ onmessage = async ({ data }) => {
     const m = await coreReady;
     const job = { fix: fixJob, chip: chipJob }[data.op] ?? convertJob;
     const result = await job(m, data);
-    if (result.report && result.kind !== "chip") result.report = shown(result.report, data.shownChunks);
+    if (result.report && result.kind !== "chip") result.report = shown(result.report, data.shownChunks, data.shownBanks);
+    if (result.imageInfo) result.imageInfo = shown(result.imageInfo, data.shownChunks, data.shownBanks);
     postMessage({ type: "result", result });
   } catch (error) {
     postMessage({ type: "error", message: error?.message ?? String(error) });

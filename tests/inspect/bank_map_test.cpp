@@ -33,6 +33,17 @@ std::string Text(const CprSummary& summary, std::uint64_t slotBytes = 0)
     return out.str();
 }
 
+// The object that holds WriteBankMapJson's members.
+banksmith::test::JsonValue Json(const CprSummary& summary, std::uint64_t slotBytes = 0)
+{
+    std::ostringstream out;
+    JsonWriter json(out);
+    json.BeginObject();
+    WriteBankMapJson(json, BankMap(summary, slotBytes));
+    json.EndObject();
+    return banksmith::test::ParseJson(out.str());
+}
+
 TEST(BankMap, EachBankSaysWhatItHolds)
 {
     const KnownCartridge known = {"game", "Game", "1990", "Someone", 2 * kBank, 0, ""};
@@ -47,23 +58,21 @@ TEST(BankMap, EachBankSaysWhatItHolds)
                              "             bank 4: mirror of bank 1; past the known cartridge\n"
                              "             bank 5: code/data; past the known cartridge\n");
 
-    std::ostringstream out;
-    JsonWriter json(out);
-    json.BeginObject();
-    WriteBankMapJson(json, BankMap(summary, 2 * kBank));
-    json.EndObject();
-    const banksmith::test::JsonValue map = banksmith::test::ParseJson(out.str())["bank_map"];
+    const banksmith::test::JsonValue map = Json(summary, 2 * kBank)["bank_map"];
     ASSERT_EQ(map.items.size(), 6u);
+    // The letter is the strip's: a ROM header's before what the bank holds.
     const struct {
         const char* holds;
+        const char* letter;
         bool pastKnown;
         std::int64_t slot;
-    } expected[] = {{"code", false, 0},  {"00", false, 0},    {"ff", true, 1},
-                    {"mirror", true, 1}, {"mirror", true, 2}, {"code", true, 2}};
+    } expected[] = {{"code", "R", false, 0},  {"00", "0", false, 0},    {"ff", "F", true, 1},
+                    {"mirror", "M", true, 1}, {"mirror", "M", true, 2}, {"code", "C", true, 2}};
     for (std::size_t bank = 0; bank < map.items.size(); ++bank) {
         SCOPED_TRACE(bank);
         EXPECT_EQ(map.items[bank]["bank"].number, static_cast<std::int64_t>(bank));
         EXPECT_EQ(map.items[bank]["holds"].text, expected[bank].holds);
+        EXPECT_EQ(map.items[bank]["letter"].text, expected[bank].letter);
         EXPECT_EQ(map.items[bank]["past_known"].boolean, expected[bank].pastKnown);
         EXPECT_EQ(map.items[bank]["slot"].number, expected[bank].slot);
     }
@@ -88,6 +97,23 @@ TEST(BankMap, ManyBanksMakeAStripWithItsKey)
     const std::string slots = Text(summary, 8 * kBank);
     EXPECT_EQ(slots.substr(0, slots.find('\n') + 1),
               "map          RCCCCCCC|FFFFFFFF|MMCCCCCC|CCCCCCCC|CCCCCCC0\n");
+}
+
+// The JSON's key, which a picture of the map shows, says what the strip's
+// does, letter for letter.
+TEST(BankMap, JsonKeyIsTheStrips)
+{
+    const KnownCartridge known = {"game", "Game", "1990", "Someone", 2 * kBank, 0, ""};
+    CprSummary summary = Summary(std::vector<int>(40, -1));
+    summary.known = {&known, 2 * kBank};
+    const std::string text = Text(summary);
+    const std::string keyLine = text.substr(text.rfind("banks 0-39"));
+
+    const banksmith::test::JsonValue key = Json(summary)["bank_map_key"];
+    ASSERT_EQ(key.items.size(), 6u);
+    for (const banksmith::test::JsonValue& entry : key.items)
+        EXPECT_NE(keyLine.find(entry["letter"].text + ' ' + entry["text"].text), std::string::npos)
+            << entry["letter"].text << " in " << keyLine;
 }
 
 } // namespace

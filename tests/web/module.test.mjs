@@ -16,6 +16,7 @@ import {
   cprOfBlocks,
   cutShortCpr,
   inputs,
+  mappedImage,
   pattern,
   pngBytes,
   swappedCpr,
@@ -58,6 +59,32 @@ describe("info equals info --json", () => {
     assert.equal(asCpr.form, "cpr");
     assert.deepEqual(asCpr, { ...cliInfo(bytes, ["--as-cpr"]), file: null });
   });
+
+  // A 128 KiB game dumped twice over, whose second half mirrors the first;
+  // and a chip image of two games in slots of 128 KiB, the last slot erased.
+  const overDump = pattern(8 * 16384, 3);
+  const chipImage = cliChip([["one.bin", mappedImage(8)], ["two.bin", pattern(3 * 16384, 4)]], ["--slot", "128K"]).bytes;
+  const maps = [
+    ["a mirror over-dump", Buffer.concat([overDump, overDump]), { map: true }, ["--map"]],
+    ["a chip image with its slots", chipImage, { map: true, slot: "128K" }, ["--map", "--slot", "128K"]],
+    ["a CPR, its slots named in lower case", cprOfBlocks(3), { map: true, slot: "256k" }, ["--map", "--slot", "256k"]],
+  ];
+  for (const [name, bytes, options, flags] of maps) {
+    test(`the map of ${name} equals info --json ${flags.join(" ")}`, async () => {
+      const got = await banksmith.info(bytes, "x", options);
+      assert.ok(got.bank_map.length > 0);
+      assert.deepEqual(got, { ...cliInfo(bytes, flags), file: "x" });
+    });
+  }
+  const refused = [
+    ["a slot without the map", { slot: "128K" }, /it needs map: true$/],
+    ["a slot size --slot does not take", { map: true, slot: "1M" }, /^unknown slot size "1M": 128K, 256K or 512K$/],
+  ];
+  for (const [name, options, message] of refused) {
+    test(`${name} is refused`, async () => {
+      await assert.rejects(banksmith.info(chipImage, null, options), { name: "TypeError", message });
+    });
+  }
 });
 
 describe("conversions carry the warnings of the CPR they involve", () => {
@@ -258,6 +285,11 @@ describe("the npm package", () => {
         "const banks: number | undefined = report.form === \"bin\" ? report.bank_count : undefined;\n" +
         "const asCpr: string = (await info(bytes, null, { asCpr: true })).form;\n" +
         "const readers: string[] | undefined = report.warnings[0]?.readers;\n" +
+        "const mapped = await info(bytes, null, { map: true, slot: \"256K\" });\n" +
+        "const letter: string | undefined = mapped.bank_map?.[0]?.letter;\n" +
+        "const slot: number | undefined = mapped.bank_map?.[0]?.slot;\n" +
+        "// @ts-expect-error a slot size --slot does not take\n" +
+        "await info(bytes, null, { map: true, slot: \"1M\" });\n" +
         "const size: number = await memoryBytes();\n" +
         "const suspect: boolean = (await cprToBin(bytes, null)).warnings.length > 0;\n" +
         "const fixed: Uint8Array | null = (await fix(bytes, { reading: \"by-id\" })).bytes;\n" +
@@ -267,7 +299,7 @@ describe("the npm package", () => {
         "await chip([{ name: \"a.bin\", bytes }], { fill: \"zero\" });\n" +
         "// @ts-expect-error an option the module does not have\n" +
         "await binToCpr(new Uint8Array(3), { limit: true });\n" +
-        "export { done, firstId, banks, asCpr, readers, size, suspect, fixed, crc };\n",
+        "export { done, firstId, banks, asCpr, readers, letter, slot, size, suspect, fixed, crc };\n",
     );
     const tsc = join(import.meta.dirname, "node_modules/typescript/bin/tsc");
     const run = spawnSync(

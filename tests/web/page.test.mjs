@@ -20,6 +20,7 @@ import {
   cutShortCpr,
   downloadedBytes,
   launchChromium,
+  mappedImage,
   pageUrl,
   pattern,
   pngBytes,
@@ -55,6 +56,7 @@ beforeEach(async () => {
 const tenChunksOf16385 = cprOfBlocks(10, 16385);
 const file = (name, bytes) => ({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
 const results = () => page.locator("#results > li");
+const chipResults = () => page.locator("#chip-results > li");
 const hex = (bytes) => crc32(bytes).toString(16).padStart(8, "0");
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
 
@@ -350,7 +352,6 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
 
 describe("the chip image", () => {
   const block = 16384;
-  const chipResults = () => page.locator("#chip-results > li");
 
   test("several cartridges chosen with a board give the CLI's image, its slot table shown and downloaded, at 320 px; a cartridge moved", async () => {
     await page.setViewportSize({ width: 320, height: 640 });
@@ -423,6 +424,72 @@ describe("the chip image", () => {
     const [download] = await Promise.all([page.waitForEvent("download"), chooser.setFiles(file(...files[0]))]);
     assert.equal(download.suggestedFilename(), "one-27C010.bin");
     assert.deepEqual(await downloadedBytes(download), cliChip(files).bytes);
+  });
+});
+
+// The map of the banks, as info --json --map gives it: a cell a bank whose
+// letter and words say what it holds without colour; the groups of banks
+// whole on their line, and nothing wider than the screen.
+async function assertMapped(map, expected) {
+  const cells = await map.locator(".banks .bank").evaluateAll((nodes) => nodes.map((node) => ({
+    letter: node.querySelector(".letter").textContent,
+    words: node.querySelector(".visually-hidden").textContent,
+    title: node.title,
+  })));
+  assert.equal(cells.length, expected.length);
+  cells.forEach((cell, k) => {
+    const bank = expected[k];
+    assert.equal(cell.letter, bank.letter, `bank ${k}`);
+    assert.ok(cell.words.startsWith(`bank ${k}${bank.slot === undefined ? "" : ` (slot ${bank.slot})`}: ${bank.text}`), cell.words);
+    if (bank.rom !== undefined) assert.ok(cell.words.includes(`"${bank.rom}"`), cell.words);
+    assert.equal(cell.title, cell.words);
+  });
+  const split = await map.locator(".banks").evaluateAll((groups) =>
+    groups.filter((group) => new Set([...group.children].map((cell) => cell.getBoundingClientRect().top)).size > 1).length);
+  assert.equal(split, 0, "each group of banks on one line");
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+}
+
+describe("the map of the banks", () => {
+  const block = 16384;
+  const sizes = [
+    ["16 banks", 16, { width: 1280, height: 800 }],
+    ["256 banks at 320 px", 256, { width: 320, height: 640 }],
+  ];
+  for (const [name, banks, viewport] of sizes) {
+    test(`a dropped file's report maps ${name}, as info --map does, its key in the CLI's words`, async () => {
+      await page.setViewportSize(viewport);
+      const bytes = mappedImage(banks);
+      await drop("main", [file("mapped.bin", bytes)]);
+      const expected = cliInfo(cliConvert("bin2cpr", bytes, false), ["--map"]);
+      const report = results().first().locator(".report");
+      if (!(await report.evaluate((details) => details.open))) await report.locator("summary").click();
+      const map = report.locator(".bank-map");
+      await assertMapped(map, expected.bank_map);
+      assert.deepEqual(await map.locator(".bank-key li").allTextContents(),
+        expected.bank_map_key.map((entry) => `${entry.letter} ${entry.text}`));
+      // Pointed at or tapped, a bank says what it holds.
+      const mirror = map.locator('.bank[data-letter="M"]').first();
+      await mirror.click();
+      assert.equal(await map.locator(".bank-detail").textContent(), await mirror.getAttribute("title"));
+    });
+  }
+
+  test("the chip image's map marks its slots, a box each, as info --map --slot does", async () => {
+    await page.setViewportSize({ width: 320, height: 640 });
+    const files = [["one.bin", mappedImage(8)], ["two.bin", pattern(3 * block, 4)]];
+    await page.getByLabel("Slot size").selectOption("128K");
+    const download = await convertThroughChooser(page, "#chip-image", files.map(([name, bytes]) => file(name, bytes)));
+    await settled(1, "#chip-results");
+    const expected = cliInfo(await downloadedBytes(download), ["--map", "--slot", "128K"]).bank_map;
+    const map = chipResults().first().locator(".bank-map");
+    await assertMapped(map, expected);
+    const slots = map.locator(".bank-group.slot");
+    assert.equal(await slots.count(), new Set(expected.map((bank) => bank.slot)).size);
+    for (const [k, slot] of (await slots.all()).entries()) {
+      assert.match(await slot.locator(".group-label").textContent(), new RegExp(`^slot ${k} `));
+      assert.equal(await slot.locator(".bank").count(), expected.filter((bank) => bank.slot === k).length);
+    }
   });
 });
 

@@ -114,6 +114,29 @@ export const cpr = (body, formType = "AMS!") =>
 export const cprOfBlocks = (count, length = block) =>
   cpr(concat(...Array.from({ length: count }, (_, k) => chunk(blockId(k), length, pattern(length, k + 1)))));
 
+// A BIN image of `banks` banks holding, in each eight, what the map of the
+// banks tells apart: a ROM header named GAME0, GAME1…, code, only 0x00, only
+// 0xFF, and banks that repeat the two before the zeros.
+export function mappedImage(banks) {
+  const image = new Uint8Array(banks * block);
+  for (let k = 0; k < banks; k++) {
+    const bank = image.subarray(k * block, (k + 1) * block);
+    const kind = k % 8;
+    if (kind === 3) continue;
+    if (kind === 4) bank.fill(0xff);
+    else if (kind === 5 || kind === 6) bank.set(image.subarray((k - 4) * block, (k - 3) * block));
+    else bank.set(pattern(block, k + 1));
+    if (kind === 0) {
+      // A foreground ROM 1.0 whose name table, at &C010, holds its name.
+      const name = Buffer.from(`GAME${k / 8}`, "latin1");
+      name[name.length - 1] |= 0x80;
+      bank.set([0x00, 0x01, 0x00, 0x00, 0x10, 0xc0], 0);
+      bank.set(name, 0x10);
+    }
+  }
+  return image;
+}
+
 // Inputs for both directions: images of the sizes where the block arithmetic
 // and the 128K option turn, and CPR files odd and malformed in each way that
 // info warns about.
