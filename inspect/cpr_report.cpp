@@ -28,10 +28,10 @@ void WriteKnown(JsonWriter& json, const KnownMatch& known)
     json.EndObject();
 }
 
-void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches)
+void WriteDatMatches(JsonWriter& json, const CartridgeId& id)
 {
     json.BeginArray();
-    for (const DatMatch& match : matches) {
+    for (const DatMatch& match : id.datMatches) {
         json.BeginObject()
             .Member("dat", match.dat->file)
             .Member("game", match.entry->game)
@@ -42,6 +42,8 @@ void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches)
             json.Member("rewrapped", match.rewrapped);
         if (match.kind == DatMatchKind::Prefix)
             json.Member("prefix_size", match.imageBytes);
+        json.Member("text",
+                    DatMatchText(match, id.hashes.size, id.layout == ImageLayout::Cpr));
         json.EndObject();
     }
     json.EndArray();
@@ -394,7 +396,7 @@ private:
         WriteKnown(json_.Key("known"), summary.known);
         json_.Member("known_text", KnownLine(summary.known, summary.image.size));
         if (options_.datIdentity != nullptr)
-            WriteDatMatches(json_.Key("dat"), options_.datIdentity->datMatches);
+            WriteDatMatches(json_.Key("dat"), *options_.datIdentity);
         PrintCode(summary.code);
     }
 

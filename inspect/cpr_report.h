@@ -19,10 +19,11 @@ namespace banksmith {
 // "whole", or "prefix" with "prefix_size"); null for none.
 void WriteKnown(JsonWriter& json, const KnownMatch& known);
 
-// Each DAT's match as a JSON object in an array: the DAT's file, the entry's
-// game, title and rom, and "match": "file", "banks" (with "rewrapped") or
-// "prefix" (with "rewrapped" and "prefix_size", of the image).
-void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches);
+// Each DAT's match of the file `id` as a JSON object in an array: the DAT's
+// file, the entry's game, title and rom, "match": "file", "banks" (with
+// "rewrapped") or "prefix" (with "rewrapped" and "prefix_size", of the
+// image), and "text", the line `id` gives for it.
+void WriteDatMatches(JsonWriter& json, const CartridgeId& id);
 
 // What a report adds when asked: the map of the banks (see bank_map.h),
 // with the slots of a chip image of `slotBytes` slots (0: none); the DAT

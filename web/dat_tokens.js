@@ -6,7 +6,14 @@
 // Gives { tokens } or, for a document that is not well-formed, { error,
 // line } (line 0 where the parser does not say).
 function datTokens(text, Parser) {
-  const document = new Parser().parseFromString(text, "application/xml");
+  let document;
+  try {
+    document = new Parser().parseFromString(text, "application/xml");
+  } catch (error) {
+    // A parser that throws rather than reports, such as @xmldom/xmldom's,
+    // which tells the line in its error's locator.
+    return { error: String(error?.message ?? error).trim(), line: Number(error?.locator?.lineNumber ?? 0) };
+  }
   const fault = document.getElementsByTagName("parsererror")[0];
   if (fault) {
     const said = fault.textContent.replace(/\s+/g, " ").trim();

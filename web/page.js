@@ -193,11 +193,54 @@ limitBox.addEventListener("change", () => {
   }
 });
 
-function startBatch(files, direction, limit128k) {
-  if (files.length === 0) return;
-  latestBatch = files.map((file) => new Item(file, direction, limit128k, files.length === 1));
+async function startBatch(files, direction, limit128k) {
+  const dats = files.filter(isDat);
+  const cartridges = files.filter((file) => !isDat(file));
+  if (dats.length > 0) await loadDats(dats);
+  if (cartridges.length === 0) return;
+  latestBatch = cartridges.map((file) => new Item(file, direction, limit128k, cartridges.length === 1));
   results.prepend(...latestBatch.map((item) => item.node));
   for (const item of latestBatch) item.run();
+}
+
+// ---- DAT files ----------------------------------------------------------
+
+// DAT files dropped or chosen beside the cartridges: the files converted
+// after them are matched against them too, until other DATs come.
+let currentDats = null; // { version, dats: [{ name, walked }] }
+let datVersion = 0;
+
+const isDat = (file) => /\.(dat|xml)$/i.test(file.name);
+
+// Reads the DATs here, as a worker has no XML parser, and has the worker
+// check them before the cartridges after them are converted; a refusal is
+// shown, and those files are converted without them.
+async function loadDats(files) {
+  const names = files.map((file) => file.name).join(", ");
+  const node = element("li", { className: "result" });
+  const shown = (kind, label, text) => {
+    node.dataset.kind = kind;
+    node.replaceChildren(element("p", { className: "headline" }, element("span", { className: "label" }, label), " ", text));
+  };
+  shown("working", "Reading", `${names}…`);
+  results.prepend(node);
+  let read;
+  try {
+    read = await Promise.all(files.map(async (file) => ({ name: file.name, walked: datTokens(await file.text(), DOMParser) })));
+  } catch (error) {
+    return shown("error", "Not read:", `${names} could not be read: ${error.message}`);
+  }
+  const dats = { version: ++datVersion, dats: read };
+  currentDats = dats;
+  enqueue({ op: "dats", dats }, {
+    done: ({ refusal }) => {
+      if (!refusal) return shown("done", "Matching against:", `${names}: each file's report names its entry.`);
+      if (currentDats === dats) currentDats = null;
+      shown("error", "Not a DAT file:", `${refusal}. The files dropped with it are converted without it.`);
+    },
+    failed: (error) => shown("error", "Not read:", `${names} could not be read: ${error.message}`),
+    cancelled: () => shown("error", "Not read:", `${names} was not read.`),
+  });
 }
 
 // ---- One file's line ----------------------------------------------------
@@ -225,7 +268,7 @@ class Item {
         `${file.name} is ${mebibytes(file.size)}, more than the 512 MiB this page converts.`);
     }
     this.node.dataset.kind = "working";
-    this.work(this.node, "Converting", { op: "convert", file, shownChunks, shownBanks, ...this.job }, (result) => this.converted(result), () =>
+    this.work(this.node, "Converting", { op: "convert", file, shownChunks, shownBanks, dats: currentDats, ...this.job }, (result) => this.converted(result), () =>
       this.show("error", "Cancelled:", `${file.name} was not converted, and nothing was downloaded.`));
   }
 
@@ -659,7 +702,8 @@ function bankMap(facts, caption) {
 
 function knownLine(facts) {
   if (!("known_text" in facts)) return null;
-  return element("p", { className: "known" }, facts.known_text);
+  const dats = (facts.dat ?? []).map((match) => element("p", { className: "known" }, `In a DAT: ${match.text}`));
+  return element("div", {}, element("p", { className: "known" }, facts.known_text), ...dats);
 }
 
 function chunkTable(facts) {

@@ -154,6 +154,15 @@ async function readParts(parts, position, length) {
 
 let checkerReady = null; // the second core, started when first needed
 
+// The DATs the page's jobs carry, { version, dats }, loaded into each core
+// once: its version there, by core.
+const loadedDats = new WeakMap();
+function withDats(m, dats) {
+  if (!dats || loadedDats.get(m) === dats.version) return null;
+  loadedDats.set(m, dats.version);
+  return coreDats(m, dats.dats, null);
+}
+
 // BIN to CPR, with the CPR written checked as it is written; the check needs
 // the CPR's length first, which the core gives from the input's.
 async function convertToCprAndCheck(m, file, limit128k, sink) {
@@ -162,6 +171,7 @@ async function convertToCprAndCheck(m, file, limit128k, sink) {
     return { ...(await coreConvert(m, true, fileSource(file, "converting"), limit128k, sink)), report: null };
   }
   const checker = await (checkerReady ??= createBanksmithCore());
+  withDats(checker, datsOfJob);
   const piped = checkedSink(sink, length);
   const [writing, checking] = await Promise.allSettled([
     coreConvert(m, true, fileSource(file, "converting"), limit128k, piped).finally(() => piped.end()),
@@ -288,10 +298,20 @@ function shown(report, chunks, banks) {
   return rest;
 }
 
+// The DATs, as datTokens walked them on the page, which a browser's worker
+// cannot do: it has no DOMParser. Gives the first refusal, or null.
+async function datsJob(m, { dats }) {
+  return { kind: "dats", refusal: withDats(m, dats) };
+}
+
+let datsOfJob = null; // the DATs of the job running
+
 onmessage = async ({ data }) => {
   try {
     const m = await coreReady;
-    const job = { fix: fixJob, chip: chipJob }[data.op] ?? convertJob;
+    if (data.op !== "dats") withDats(m, data.dats);
+    datsOfJob = data.dats ?? null;
+    const job = { fix: fixJob, chip: chipJob, dats: datsJob }[data.op] ?? convertJob;
     const result = await job(m, data);
     if (result.report && result.kind !== "chip") result.report = shown(result.report, data.shownChunks, data.shownBanks);
     if (result.imageInfo) result.imageInfo = shown(result.imageInfo, data.shownChunks, data.shownBanks);

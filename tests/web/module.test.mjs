@@ -8,13 +8,17 @@ import { join } from "node:path";
 import { after, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
+import { DOMParser } from "@xmldom/xmldom";
+
 import {
   cliChip,
   cliConvert,
   cliFix,
   cliInfo,
+  cliInfoWithDats,
   cprOfBlocks,
   cutShortCpr,
+  datOf,
   inputs,
   mappedImage,
   pattern,
@@ -85,6 +89,36 @@ describe("info equals info --json", () => {
       await assert.rejects(banksmith.info(chipImage, null, options), { name: "TypeError", message });
     });
   }
+});
+
+describe("DAT files, as info --dat reads them", () => {
+  const cprFile = cprOfBlocks(2);
+  const image = cliConvert("cpr2bin", cprFile, false);
+  const dats = [{ name: "cprs.dat", text: datOf("game.cpr", cprFile) }];
+  const options = { dats, DOMParser };
+  test("a BIN, the image of a CPR of the DAT, matches by its banks as the CLI says", async () => {
+    const cli = cliInfoWithDats("game.bin", image, dats);
+    assert.equal(cli.status, 0, cli.stderr);
+    const facts = await banksmith.info(image, "game.bin", options);
+    assert.deepEqual(facts, { ...JSON.parse(cli.stdout), file: "game.bin" });
+    assert.equal(facts.dat[0].match, "banks");
+    // The next call matches against nothing it was not given.
+    assert.equal((await banksmith.info(image)).dat, undefined);
+  });
+  test("a DAT that is not one rejects the call, as the CLI refuses it", async () => {
+    const bad = [{ name: "bad.dat", text: '<datafile>\n<game name="g">\n<rom name="a" size="1" crc="zz"/>\n</game>\n</datafile>' }];
+    const cli = cliInfoWithDats("game.bin", image, bad);
+    assert.equal(cli.status, 2);
+    // The DOM keeps no lines: the same words, without the line.
+    const words = cli.stderr.split("\n")[0].replace("bad.dat:3: ", "bad.dat: ").replace(/^banksmith-cli: /, "");
+    await assert.rejects(banksmith.info(image, null, { dats: bad, DOMParser }), { name: "SyntaxError", message: words });
+    // Not well-formed: the parser's line.
+    const broken = [{ name: "broken.dat", text: "<datafile>\n<game>\n</datafile>" }];
+    await assert.rejects(banksmith.info(image, null, { dats: broken, DOMParser }), { name: "SyntaxError", message: /^not a DAT file: broken\.dat:2: / });
+  });
+  test("without a DOMParser, as in Node, DATs are refused", async () => {
+    await assert.rejects(banksmith.info(image, null, { dats }), TypeError);
+  });
 });
 
 describe("conversions carry the warnings of the CPR they involve", () => {

@@ -15,9 +15,11 @@ import {
   cliConvert,
   cliFix,
   cliInfo,
+  cliInfoWithDats,
   convertThroughChooser,
   cprOfBlocks,
   cutShortCpr,
+  datOf,
   downloadedBytes,
   launchChromium,
   mappedImage,
@@ -490,6 +492,30 @@ describe("the map of the banks", () => {
       assert.match(await slot.locator(".group-label").textContent(), new RegExp(`^slot ${k} `));
       assert.equal(await slot.locator(".bank").count(), expected.filter((bank) => bank.slot === k).length);
     }
+  });
+});
+
+describe("DAT files dropped beside the cartridges", () => {
+  const cprFile = cprOfBlocks(2);
+  const dats = [{ name: "cprs.dat", text: datOf("game.cpr", cprFile) }];
+  const datFile = ({ name, text }) => file(name, Buffer.from(text));
+
+  test("each file's report names its entry as info --dat does", async () => {
+    const expected = JSON.parse(cliInfoWithDats("game.cpr", cprFile, dats).stdout).dat[0].text;
+    await drop("body", [datFile(dats[0]), file("game.cpr", cprFile)], "#results", 2);
+    const line = results().first();
+    const report = line.locator(".report");
+    if (!(await report.getAttribute("open"))) await report.locator("summary").click();
+    const known = await report.locator(".known").allTextContents();
+    assert.ok(known.includes(`In a DAT: ${expected}`), known.join(" | "));
+    assert.match(await results().nth(1).textContent(), /^Matching against: cprs\.dat/);
+  });
+
+  test("a DAT that is not one is refused with its line, and the file is converted without it", async () => {
+    await drop("body", [file("broken.dat", Buffer.from("<datafile>\n<game>\n</datafile>\n")), file("game.cpr", cprFile)], "#results", 2);
+    assert.match(await results().nth(1).textContent(), /^Not a DAT file: broken\.dat:3: .*converted without it/);
+    const known = await results().first().locator(".known").allTextContents();
+    assert.ok(!known.some((text) => text.startsWith("In a DAT")), known.join(" | "));
   });
 });
 

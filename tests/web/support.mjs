@@ -1,10 +1,12 @@
 // What the web tests share: where the builds are, the native CLI as the
 // reference, crafted inputs, and the system's Chromium.
 import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { crc32 } from "node:zlib";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const webDir = resolve(process.env.BANKSMITH_WEB_DIR ?? join(root, "build-web/web"));
@@ -15,8 +17,8 @@ export function temporaryDir() {
   return mkdtempSync(join(tmpdir(), "banksmith-web-"));
 }
 
-function runCli(args) {
-  const run = spawnSync(cliPath, args, { maxBuffer: 1 << 30 });
+function runCli(args, cwd = undefined) {
+  const run = spawnSync(cliPath, args, { maxBuffer: 1 << 30, cwd });
   if (run.error) throw run.error;
   return run;
 }
@@ -59,6 +61,30 @@ export function cliInfo(bytes, flags = []) {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// What `info --json --dat DAT... NAME` prints, the DATs ({ name, text })
+// and the file written into one folder and named relative to it, as the
+// page and the module name them; its exit status with it.
+export function cliInfoWithDats(name, bytes, dats) {
+  const dir = temporaryDir();
+  try {
+    writeFileSync(join(dir, name), bytes);
+    for (const dat of dats) writeFileSync(join(dir, dat.name), dat.text);
+    const run = runCli(["info", "--json", ...dats.flatMap((dat) => ["--dat", dat.name]), name], dir);
+    return { status: run.status, stdout: run.stdout.toString("utf8"), stderr: run.stderr.toString("utf8") };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// A DAT of one game whose one file is `bytes`, named `rom`.
+export function datOf(rom, bytes) {
+  const crc = crc32(bytes).toString(16).padStart(8, "0");
+  const sha1 = createHash("sha1").update(bytes).digest("hex");
+  return `<?xml version="1.0"?>\n<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "http://www.logiqx.com/Dats/datafile.dtd">\n` +
+    `<datafile>\n<header><name>Test</name></header>\n<game name="Game"><description>Game &amp; Co</description>\n` +
+    `<rom name="${rom}" size="${bytes.length}" crc="${crc}" sha1="${sha1}"/>\n</game>\n</datafile>\n`;
 }
 
 // What `banksmith-cli chip [FLAGS] OUTPUT NAMES...` makes of these files
