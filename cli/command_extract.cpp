@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "inspect/bank_extract.h"
+#include "inspect/symbol_chunk.h"
 
 namespace banksmith::cli {
 
@@ -19,8 +20,9 @@ namespace {
 struct ExtractOptions {
     bool limitTo128k = false;
     std::string prefix = "bank";
-    bool force = false; // replace bank files that exist
-    std::string input;  // a CPR image; "-" is standard input
+    bool force = false;  // replace bank files that exist
+    std::string symbols; // a file for the records of rasm's symbol chunk
+    std::string input;   // a CPR image; "-" is standard input
     std::string folder;
 };
 
@@ -102,6 +104,28 @@ int PrepareBankFiles(const ExtractOptions& options, const ExtractPlan& plan,
     return kSuccess;
 }
 
+// The records of the input's symbol chunks, one a line, into their file.
+int ExtractSymbols(const ExtractOptions& options, NamedInput& input)
+{
+    NamedOutput output(options.symbols);
+    if (NamesSameFile(input.Name(), options.symbols))
+        return ReportConversion(ConversionResult::SameFile, input.Described(), output.Described());
+    input.Stream().clear();
+    input.Stream().seekg(0);
+    std::int64_t chunks = 0;
+    std::int64_t records = 0;
+    const ConversionResult result = WriteOutput(
+        output,
+        [&](std::ostream& out) { return WriteSymbols(input.Stream(), out, chunks, records); },
+        OutputMode::WholeFile);
+    if (result != ConversionResult::Done)
+        return ReportConversion(result, input.Described(), output.Described());
+    if (chunks == 0)
+        WriteErrorLine("note: " + input.Described().what +
+                       " has no symbol chunk (\"REMU\"): " + Quoted(options.symbols) + " is empty");
+    return kSuccess;
+}
+
 // The input is read twice: once to count the banks.
 int RunExtract(const ExtractOptions& options)
 {
@@ -131,6 +155,8 @@ int RunExtract(const ExtractOptions& options)
         std::error_code error;
         std::filesystem::remove(PathOfName(options.folder), error);
     }
+    if (status == kSuccess && !options.symbols.empty())
+        status = ExtractSymbols(options, input);
     return status;
 }
 
@@ -143,6 +169,10 @@ Runner DeclareExtract(CLI::App& app)
         ->option_text("NAME (default bank)");
     app.add_flag("--force", options->force,
                  "replace bank files that exist; without it, nothing is written if any does");
+    app.add_option("--symbols", options->symbols,
+                   "also write the records of rasm's symbol chunk (\"REMU\": labels, "
+                   "breakpoints, comments) to this file, one a line")
+        ->option_text("FILE");
     app.add_option("INPUT", options->input, "CPR image to read; '-' is standard input")
         ->type_name("PATH")
         ->required();
@@ -155,7 +185,8 @@ Runner DeclareExtract(CLI::App& app)
 } // namespace
 
 const Command kExtract = {
-    "extract", "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR",
+    "extract",
+    "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] [--symbols FILE] INPUT DIR",
     "Write the BIN image that cpr2bin gives as one file per 16 KiB bank, DIR/bank00.bin, "
     "bank01.bin, ..., the last completed with zero bytes (an extended \"CXME\" file: its pages "
     "by their numbers); build with the same files gives back the banks",

@@ -16,6 +16,7 @@ enum class CprWarning {
     OddLength,     // readers disagree on the RIFF pad byte
     TooManyChunks, // more than 32 chunks, or an id from "cb32" on
     ForeignChunk,  // an id that is not "cb" and two digits
+    SymbolChunk,   // rasm's "REMU" chunk of symbols for a debugger
     TrailingBytes, // one to four bytes after the last chunk: less than an id
     CutShort,      // the file ends inside its header, a record header or a chunk's data
     NoChunks,      // nothing follows the header

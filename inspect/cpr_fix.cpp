@@ -8,6 +8,7 @@
 #include "core/cpr_stream.h"
 #include "inspect/cartridge_family.h"
 #include "inspect/readers/model_kit.h"
+#include "inspect/symbol_chunk.h"
 
 namespace banksmith {
 
@@ -138,6 +139,12 @@ private:
         }
         if (chunk.present == 0) {
             Add("dropped the empty " + ShownBytes(chunk.id) + " chunk");
+            return;
+        }
+        if (IsSymbolChunk(chunk.id)) {
+            Add("dropped rasm's symbol chunk, " + ChunkWhere(chunk) + " and its " +
+                Bytes(chunk.present) + ": a canonical file holds banks only (extract --symbols " +
+                "writes its records)");
             return;
         }
         std::string why = "it holds no bank";

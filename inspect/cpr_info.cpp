@@ -5,12 +5,14 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/file_streams.h"
 #include "inspect/cartridge_family.h"
 #include "inspect/cpr_walk.h"
 #include "inspect/image_reader.h"
+#include "inspect/symbol_chunk.h"
 
 namespace banksmith {
 
@@ -35,6 +37,7 @@ const WarningText kWarningTexts[kWarningKinds] = {
     {"too-many-chunks",
      "more than 32 chunks or ids from \"cb32\" on (a cartridge addresses at most 512 KiB)"},
     {"foreign-chunk", "chunks that are not \"cb..\""},
+    {"symbol-chunk", "rasm's symbol chunk \"REMU\""},
     {"trailing-bytes", "bytes after the last chunk"},
     {"cut-short", "the file ends inside a record"},
     {"no-chunks", "the file holds no chunk"},
@@ -85,11 +88,22 @@ public:
         entry.listsEach = true;
     }
 
+    // A symbol chunk: what a reader does otherwise because of it is told as
+    // the symbol chunk's doing.
+    void NoteSymbols(std::int64_t chunk, const std::string& detail)
+    {
+        symbolChunks_.push_back(chunk);
+        Note(CprWarning::SymbolChunk, detail);
+    }
+
     void Split(const std::vector<ReaderVerdict>& verdicts, CprSummary& summary) const
     {
         for (std::size_t i = 0; i < kWarningKinds; ++i) {
             const CprWarning kind = static_cast<CprWarning>(i);
             CprWarningFacts facts = Blame(kind, verdicts);
+            // The symbols' counts say more than any one reader's departure.
+            if (!facts.readers.empty() && kind == CprWarning::SymbolChunk)
+                facts.message = Message(kind, entries_[i].first, entries_[i].count - 1, format_);
             if (!facts.readers.empty()) {
                 summary.warnings.push_back(std::move(facts));
                 continue;
@@ -105,6 +119,23 @@ public:
     }
 
 private:
+    // A departure at a symbol chunk is the symbol chunk's doing; so is the
+    // pad byte a reader looks for after one of odd length, which rasm never
+    // writes, and which such a reader takes for the next record.
+    CprWarning KindOf(const Departure& departure) const
+    {
+        const auto isSymbols = [this](std::int64_t chunk) {
+            return chunk >= 0 && std::find(symbolChunks_.begin(), symbolChunks_.end(), chunk) !=
+                                     symbolChunks_.end();
+        };
+        if (isSymbols(departure.chunk) ||
+            (departure.kind == CprWarning::OddLength && isSymbols(departure.chunk - 1)))
+            return CprWarning::SymbolChunk;
+        return departure.kind;
+    }
+
+    std::vector<std::int64_t> symbolChunks_;
+
     struct Entry {
         std::int64_t count = 0;
         std::string first;
@@ -133,7 +164,7 @@ private:
         for (const ReaderVerdict& verdict : verdicts) {
             std::int64_t count = 0;
             for (const Departure& d : verdict.blamed) {
-                if (d.kind != kind)
+                if (KindOf(d) != kind)
                     continue;
                 ++count;
                 if (!first || d.chunk < first->chunk)
@@ -185,8 +216,14 @@ void CheckExtendedChunk(const CprChunkFacts& chunk, FindingTally& tally)
                                              std::to_string(chunk.present));
 }
 
-void CheckChunk(const CprChunkFacts& chunk, FindingTally& tally)
+// `symbols`: the records of a "REMU" chunk, counted.
+void CheckChunk(const CprChunkFacts& chunk, const std::string& symbols, FindingTally& tally)
 {
+    if (IsSymbolChunk(chunk.id)) {
+        // Its length is never a bank's, nor need it be even: one finding.
+        tally.NoteSymbols(chunk.index, symbols + " in " + ChunkWhere(chunk));
+        return;
+    }
     if (!IsBlockId(chunk.id)) {
         tally.Note(CprWarning::ForeignChunk, ChunkWhere(chunk));
     } else {
@@ -375,8 +412,13 @@ public:
     void RecordHeader(const char* bytes, std::size_t size) override
     {
         models_.RecordHeader(bytes, size);
-        if (IsBin())
+        if (IsBin()) {
             BinBytes(bytes, size);
+            return;
+        }
+        // A symbol chunk's records are counted as its data passes.
+        if (size >= 4 && IsSymbolChunk(std::string(bytes, 4)))
+            symbols_.emplace();
     }
 
     void Data(const char* bytes, std::size_t size) override
@@ -387,6 +429,8 @@ public:
             return;
         }
         family_.Data(bytes, size);
+        if (symbols_)
+            symbols_->Update(bytes, size);
         if (!withHashes_)
             return;
         chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
@@ -404,8 +448,11 @@ public:
         chunkCrc_ = 0;
         if (extended_)
             CheckExtendedChunk(chunk, tally_);
+        else if (symbols_)
+            CheckChunk(chunk, (symbols_->Finish(), symbols_->Counts()), tally_);
         else
-            CheckChunk(chunk, tally_);
+            CheckChunk(chunk, std::string(), tally_);
+        symbols_.reset();
         family_.Chunk(chunk);
         models_.Chunk(chunk);
         report_.Chunk(chunk);
@@ -530,6 +577,7 @@ private:
     CprReport& report_;
     ModelGroup models_;
     FindingTally tally_;
+    std::optional<SymbolRecords> symbols_; // of the symbol chunk being read
     CprSummary summary_;
     std::int64_t dataChunks_ = 0;
     std::size_t headerBytes_ = 0;

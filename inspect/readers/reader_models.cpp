@@ -5,6 +5,7 @@
 #include "core/cartridge_image.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/readers/peer_readers.h"
+#include "inspect/symbol_chunk.h"
 
 namespace banksmith {
 
@@ -75,15 +76,21 @@ public:
     }
 };
 
-// One bank per chunk that holds data, in file order, whatever its id.
+// One bank per chunk that holds data, in file order, whatever its id; but
+// rasm's symbols, which are no bank.
 class ByOrderModel : public BlockModel {
 public:
     const char* Id() const override { return "by-order"; }
 
     void Chunk(const CprChunkFacts& chunk) override
     {
-        if (chunk.present > 0)
-            PutBlock(chunk, nextBank_++);
+        if (chunk.present == 0)
+            return;
+        if (IsSymbolChunk(chunk.id)) {
+            Depart(PassedOver(chunk, CprWarning::SymbolChunk, "rasm's symbols hold no bank"));
+            return;
+        }
+        PutBlock(chunk, nextBank_++);
     }
 
 private:
