@@ -16,7 +16,8 @@ namespace {
 // up to a bank, then 0x00. A bank no chunk names reads as a loaded one: the
 // loaded banks in bank order, the k-th where k is the bank's number modulo
 // how many there are. A file that does not begin "RIFF" and "AMS!" is taken
-// for a raw image of whole banks, 16 KiB to 512 KiB.
+// for a raw image of whole banks, 16 KiB to 512 KiB; a RIFF of form "CRO "
+// is read as a CRO, its own format of ROM groups.
 class CpcSyntaxErrorModel : public BlockModel {
 public:
     const char* Id() const override { return "cpcsyntaxerror"; }
@@ -25,13 +26,10 @@ public:
     {
         load_.addressableBanks = kCartridgeBanks;
         at_ = static_cast<std::int64_t>(header.bytes);
-        if (header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" &&
-            header.formType == "CRO ") {
-            LoseStep(0, AtHeader(CprWarning::FormType, "the form type is \"CRO \"",
-                                 "reads the file as a CRO, whose groups of ROMs it lays out by "
-                                 "rules of their own"));
+        cro_ =
+            header.bytes == CPR_HEADER_SIZE && header.riffId == "RIFF" && header.formType == "CRO ";
+        if (cro_)
             return;
-        }
         if (const auto refusal = HeaderRefusal(header, false)) {
             rawImage_ = true;
             rawWhy_ = *refusal;
@@ -48,7 +46,9 @@ public:
     void Chunk(const CprChunkFacts& chunk) override
     {
         imageBytes_ = chunk.binOffset + chunk.present;
-        if (rawImage_ || Stopped())
+        sawChunk_ = true;
+        croGroup_ = croGroup_ || (cro_ && chunk.id == "GRRO");
+        if (rawImage_ || cro_ || Stopped())
             return;
         if (chunk.present < chunk.length) {
             Refuse(CutShortFact(chunk, ChunkWhere(chunk) + " runs past the end of the file"));
@@ -73,6 +73,8 @@ public:
     {
         if (rawImage_)
             LoadRawImage();
+        if (cro_)
+            ReadCro();
         if (Stopped())
             return;
         std::vector<std::int64_t> loaded;
@@ -80,7 +82,7 @@ public:
             if (Holds(bank))
                 loaded.push_back(bank);
         if (loaded.empty()) {
-            Refuse(AtHeader(CprWarning::ForeignChunk,
+            Refuse(AtHeader(sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
                             "the file has no chunk \"cb00\" to \"cb31\" in either case",
                             "the file has no chunk \"cb00\" to \"cb31\" in either case"));
             return;
@@ -98,6 +100,21 @@ public:
     }
 
 private:
+    // A CRO's groups of ROMs are laid out by rules of their own, which no
+    // cartridge file here follows: without a group it refuses the file.
+    void ReadCro()
+    {
+        const Departure cro = AtHeader(CprWarning::FormType, "the form type is \"CRO \"",
+                                       croGroup_ ? "reads the file as a CRO, whose groups of "
+                                                   "ROMs it lays out by rules of their own"
+                                                 : "reads the file as a CRO and finds no group "
+                                                   "of ROMs (\"GRRO\") in it");
+        if (croGroup_)
+            LoseStep(0, cro);
+        else
+            Refuse(cro);
+    }
+
     void LoadRawImage()
     {
         if (at_ == 0 || at_ > kCartridgeBytes || at_ % kBank != 0) {
@@ -116,8 +133,11 @@ private:
 
     std::int64_t at_ = 0; // the file's bytes so far
     std::uint64_t imageBytes_ = 0;
+    bool sawChunk_ = false;
     bool rawImage_ = false;
     Departure rawWhy_;
+    bool cro_ = false;      // a RIFF of form "CRO ", which it reads as such
+    bool croGroup_ = false; // a record "GRRO" among cpr2bin's
 };
 
 } // namespace

@@ -136,12 +136,12 @@ private:
         took_ = {inStep ? walk_.pos : -1, -1};
         if (!inStep)
             TellStep();
-        const std::string where = "the chunk header at offset " + std::to_string(walk_.pos);
+        const std::string where = "the chunk at offset " + std::to_string(walk_.pos);
         if (left_ < CPR_CHUNK_HEADER_SIZE) {
             Refuse(AtHeader(CprWarning::RiffSize,
                             "the RIFF size leaves " + Bytes(left_) + " at offset " +
                                 std::to_string(walk_.pos),
-                            "the RIFF size ends inside " + where));
+                            "the RIFF size ends inside the header of " + where));
             return;
         }
         left_ -= CPR_CHUNK_HEADER_SIZE;
@@ -153,7 +153,7 @@ private:
                             padOnly ? "the RIFF size has no room for the pad byte after the odd "
                                       "length of " +
                                           where
-                                    : "the data of " + where + " runs past the RIFF size"));
+                                    : where + " runs past the RIFF size"));
             return;
         }
         const std::int64_t dataAt = walk_.pos + CPR_CHUNK_HEADER_SIZE;
