@@ -31,6 +31,7 @@ public:
             Refuse(RiffSizeFact(header, "takes a RIFF size of 4 or more only"));
             return;
         }
+        header_ = header;
         left_ = header.riffSize - 4;
         walk_.pos = CPR_HEADER_SIZE;
         walk_.walking = left_ > 0;
@@ -61,6 +62,12 @@ public:
                 TellStep();
             return;
         }
+        taken_ = chunk;
+        if (took_.noPadByte) {
+            Refuse(OddLengthFact(chunk, "the RIFF size has no room for the pad byte after " +
+                                            ChunkWhere(chunk)));
+            return;
+        }
         if (took_.bank < 0) {
             if (chunk.present > 0)
                 Depart(PassedOver(chunk,
@@ -80,23 +87,15 @@ public:
         if (Stopped())
             return;
         if (walk_.walking) {
-            Refuse(AtHeader(CprWarning::RiffSize,
-                            "the RIFF size leaves " + Bytes(left_) + " at offset " +
-                                std::to_string(walk_.pos),
-                            left_ < CPR_CHUNK_HEADER_SIZE
-                                ? "the RIFF size leaves " + Bytes(left_) + " at offset " +
-                                      std::to_string(walk_.pos) + ", less than a chunk header"
-                                : "the file ends before the RIFF size, at offset " +
-                                      std::to_string(walk_.pos)));
+            Refuse(RiffSizeFact(header_, left_ < CPR_CHUNK_HEADER_SIZE
+                                             ? "the RIFF size leaves " + Bytes(left_) +
+                                                   " at offset " + std::to_string(walk_.pos) +
+                                                   ", less than a chunk header"
+                                             : "the RIFF size runs past the end of the file"));
             return;
         }
         if (walk_.pos > at_) {
-            const bool padMissing = walk_.pos == at_ + 1 && lastOdd_;
-            Refuse(AtHeader(padMissing ? CprWarning::OddLength : CprWarning::CutShort,
-                            "the file ends at offset " + std::to_string(at_),
-                            padMissing ? "the file ends before the pad byte of the last chunk"
-                                       : "the file ends inside the chunk at offset " +
-                                             std::to_string(lastHeader_)));
+            RefuseCutShort();
             return;
         }
         if (!Holds(0)) {
@@ -116,6 +115,24 @@ public:
     }
 
 private:
+    // The file ends before the end of the last chunk it took, or of its pad
+    // byte.
+    void RefuseCutShort()
+    {
+        const bool padMissing = walk_.pos == at_ + 1 && lastOdd_;
+        if (!taken_) {
+            Refuse(AtHeader(padMissing ? CprWarning::OddLength : CprWarning::CutShort,
+                            "the file ends at offset " + std::to_string(at_),
+                            "the file ends inside the chunk at offset " +
+                                std::to_string(lastHeader_) + " or its pad byte"));
+            return;
+        }
+        const std::string where = ChunkWhere(*taken_);
+        Refuse(padMissing
+                   ? OddLengthFact(*taken_, "the file ends before the pad byte after " + where)
+                   : CutShortFact(*taken_, "the file ends inside " + where));
+    }
+
     // The file's bytes from offset at_, in order: it reads them with fread,
     // each chunk header where its walk takes it.
     void Feed(const char* bytes, std::size_t size)
@@ -133,27 +150,29 @@ private:
         const std::string id(walk_.header, 4);
         const std::uint32_t length = walk_.Length();
         const bool inStep = walk_.pos == record_;
-        took_ = {inStep ? walk_.pos : -1, -1};
+        took_ = {inStep ? walk_.pos : -1, -1, false};
+        taken_.reset();
         if (!inStep)
             TellStep();
         const std::string where = "the chunk at offset " + std::to_string(walk_.pos);
         if (left_ < CPR_CHUNK_HEADER_SIZE) {
-            Refuse(AtHeader(CprWarning::RiffSize,
-                            "the RIFF size leaves " + Bytes(left_) + " at offset " +
-                                std::to_string(walk_.pos),
-                            "the RIFF size ends inside the header of " + where));
+            Refuse(RiffSizeFact(header_, "the RIFF size ends inside the header of " + where));
             return;
         }
         left_ -= CPR_CHUNK_HEADER_SIZE;
         const std::uint64_t padded = std::uint64_t{length} + (length & 1);
+        if (padded > left_ && length <= left_ && inStep) {
+            // Told with the record's facts, which follow its data.
+            took_.noPadByte = true;
+            walk_.walking = false;
+            return;
+        }
         if (padded > left_) {
             const bool padOnly = length <= left_;
-            Refuse(AtHeader(padOnly ? CprWarning::OddLength : CprWarning::RiffSize,
-                            where + " declares " + Bytes(length),
-                            padOnly ? "the RIFF size has no room for the pad byte after the odd "
-                                      "length of " +
-                                          where
-                                    : where + " runs past the RIFF size"));
+            Refuse(padOnly ? AtHeader(CprWarning::OddLength,
+                                      where + " declares the odd length " + std::to_string(length),
+                                      "the RIFF size has no room for the pad byte after " + where)
+                           : RiffSizeFact(header_, where + " runs past the RIFF size"));
             return;
         }
         const std::int64_t dataAt = walk_.pos + CPR_CHUNK_HEADER_SIZE;
@@ -192,6 +211,7 @@ private:
     struct Took {
         std::int64_t offset = -1; // of the record whose header it took
         std::int64_t bank = -1;   // where it goes; -1 when skipped
+        bool noPadByte = false;   // the RIFF size holds the chunk but not its pad byte
     };
 
     std::int64_t at_ = 0;      // where the walk's next byte lies
@@ -199,6 +219,8 @@ private:
     std::uint64_t left_ = 0;   // of the RIFF size
     HeaderWalk walk_;          // its own walk over the chunk headers
     Took took_;
+    std::optional<CprChunkFacts> taken_; // the record of the last header it took, if in step
+    CprHeaderFacts header_;
     std::int64_t lastHeader_ = 0;
     bool lastOdd_ = false;
     bool sawChunk_ = false;
