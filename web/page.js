@@ -39,6 +39,8 @@ const readerNames = {
   cpcec: "CPCEC",
   arnold: "Arnold",
   cpccore: "CPCCore",
+  1984: "1984",
+  cpcsyntaxerror: "CPCSyntaxError",
 };
 
 // ---- The worker and its queue ------------------------------------------

@@ -80,7 +80,7 @@ public:
         // of the file, where nothing says it refuses.
         const std::string id = lastHeader_.substr(0, 4);
         if (end.trailingBytes >= 4 && IsBlockId(id) && BlockIdNumber(id) < kCartridgeBanks &&
-            !Loaded(BlockIdNumber(id)) &&
+            !Holds(BlockIdNumber(id)) &&
             (end.trailingOffset == CPR_HEADER_SIZE ||
              static_cast<std::uint64_t>(end.trailingOffset) < riffSize_)) {
             Crash({CprWarning::CutShort, -1,
@@ -119,7 +119,7 @@ private:
     {
         std::vector<std::int64_t> order;
         for (std::int64_t bank = 0; bank < kCartridgeBanks; ++bank)
-            if (Loaded(bank))
+            if (Holds(bank))
                 order.push_back(bank);
         std::int64_t span = 1;
         while (span < order.back() + 1)
@@ -127,17 +127,12 @@ private:
         const std::int64_t shown = std::min(kCartridgeBanks, BankOf(imageBytes_ + kBank - 1));
         for (std::int64_t bank = span; bank < shown; ++bank) {
             const std::size_t block = static_cast<std::size_t>(bank & (span - 1));
-            if (Loaded(bank) || block >= order.size())
+            if (Holds(bank) || block >= order.size())
                 continue;
             const BankContents repeated = *load_.banks[static_cast<std::size_t>(order[block])];
             Use(bank);
             load_.banks[static_cast<std::size_t>(bank)] = repeated;
         }
-    }
-
-    bool Loaded(std::int64_t bank) const
-    {
-        return bank < static_cast<std::int64_t>(load_.banks.size()) && load_.banks[bank];
     }
 
     std::int64_t fileLength_ = -1;

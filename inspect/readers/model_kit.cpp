@@ -73,6 +73,18 @@ std::optional<Departure> BlockModel::OutOfOrder(const CprChunkFacts& chunk, std:
                      std::min(bank, BankOf(chunk.binOffset))};
 }
 
+void BlockModel::Restart(std::int64_t bank)
+{
+    if (Holds(bank))
+        load_.banks[static_cast<std::size_t>(bank)].reset();
+}
+
+bool BlockModel::Holds(std::int64_t bank) const
+{
+    return bank >= 0 && bank < static_cast<std::int64_t>(load_.banks.size()) &&
+           load_.banks[static_cast<std::size_t>(bank)].has_value();
+}
+
 std::int32_t Signed(std::uint32_t value)
 {
     return static_cast<std::int32_t>(value);
@@ -93,6 +105,15 @@ bool FormIs(const std::string& form, bool anyCase)
     if (form.size() != 4)
         return false;
     return anyCase ? std::equal(form.begin(), form.end(), "AMS!", SameLetters) : form == "AMS!";
+}
+
+bool IsAnyCaseBlockId(const std::string& id)
+{
+    std::string lower = id;
+    for (std::size_t i = 0; i < lower.size() && i < 2; ++i)
+        if (lower[i] >= 'A' && lower[i] <= 'Z')
+            lower[i] = static_cast<char>(lower[i] + 32);
+    return IsBlockId(lower);
 }
 
 int GatherChunkHeader(const char* bytes, std::int64_t start, std::int64_t end, std::int64_t at,

@@ -40,6 +40,12 @@ protected:
 
     // The chunk's data goes to `bank` where cpr2bin has other data.
     std::optional<Departure> OutOfOrder(const CprChunkFacts& chunk, std::int64_t bank) const;
+
+    // Drops what `bank` holds, for a reader that starts a bank afresh on a
+    // later chunk of the same number.
+    void Restart(std::int64_t bank);
+
+    bool Holds(std::int64_t bank) const;
 };
 
 // What the peer readers' models share: their common checks, and the facts
@@ -83,6 +89,9 @@ struct HeaderWalk {
     // The length field of the header, as the reader reads it: little-endian.
     std::uint32_t Length() const;
 };
+
+// "cb" in either letter case and two decimal digits.
+bool IsAnyCaseBlockId(const std::string& id);
 
 // A departure at the file header, shown in every bank.
 Departure AtHeader(CprWarning kind, std::string fact, std::string effect);

@@ -11,6 +11,8 @@ std::vector<std::unique_ptr<ReaderModel>> MakePeerReaderModels()
     models.push_back(MakeCpcecModel());
     models.push_back(MakeArnoldModel());
     models.push_back(MakeCpcCoreModel());
+    models.push_back(Make1984Model());
+    models.push_back(MakeCpcSyntaxErrorModel());
     return models;
 }
 

@@ -10,7 +10,7 @@
 namespace banksmith {
 
 // Each in the order of the verdicts: mame, caprice32, libretro-cap32, cpcec,
-// arnold, cpccore.
+// arnold, cpccore, 1984, cpcsyntaxerror.
 std::vector<std::unique_ptr<ReaderModel>> MakePeerReaderModels();
 
 // One file per reader family.
@@ -19,5 +19,7 @@ std::unique_ptr<ReaderModel> MakeCaprice32Model(bool libretro); // caprice32 or 
 std::unique_ptr<ReaderModel> MakeCpcecModel();
 std::unique_ptr<ReaderModel> MakeArnoldModel();
 std::unique_ptr<ReaderModel> MakeCpcCoreModel();
+std::unique_ptr<ReaderModel> Make1984Model();
+std::unique_ptr<ReaderModel> MakeCpcSyntaxErrorModel();
 
 } // namespace banksmith

@@ -283,6 +283,8 @@ TEST(CliInfo, CleanFileInFull)
                             "cpcec           loads banks 0-1 as cpr2bin does\n"
                             "arnold          loads banks 0-1 as cpr2bin does\n"
                             "cpccore         loads banks 0-1 as cpr2bin does\n"
+                            "1984            loads banks 0-1 as cpr2bin does\n"
+                            "cpcsyntaxerror  loads banks 0-1 as cpr2bin does\n"
                             "\n"
                             "warnings     none\n");
 
@@ -311,7 +313,7 @@ TEST(CliInfo, CleanFileInFull)
     EXPECT_EQ(info["bank_crc32"].items[1].text, "bfc62ce1");
     EXPECT_EQ(info["chunks"].items[1]["crc32"].text, "bfc62ce1");
     EXPECT_EQ(info["known"].type, JsonValue::Type::Null);
-    ASSERT_EQ(info["verdicts"].items.size(), 9u);
+    ASSERT_EQ(info["verdicts"].items.size(), 11u);
     for (const JsonValue& verdict : info["verdicts"].items) {
         EXPECT_EQ(verdict["result"].text, "same") << verdict["reader"].text;
         EXPECT_TRUE(verdict["banks"].items.empty());
@@ -387,17 +389,20 @@ TEST(CliInfo, BinImageIsReportedAsABin)
     } cases[] = {
         {"sys.bin", image, false, 8, "8 of 16 KiB",
          "mame loads the whole file, header and all, as a BIN image; cpcec loads the file as a ROM "
-         "image, byte for byte from offset 0; caprice32, libretro-cap32, arnold and cpccore refuse "
-         "it: the file does not begin with \"RIFF\""},
+         "image, byte for byte from offset 0; cpcsyntaxerror loads the file as a raw cartridge "
+         "image, byte for byte from offset 0; caprice32, libretro-cap32, arnold, cpccore and 1984 "
+         "refuse it: the file does not begin with \"RIFF\""},
         {"SYS.CPR", image, true, 8, "8 of 16 KiB",
          "mame loads the whole file, header and all, as a BIN image; cpcec loads the file as a ROM "
-         "image, byte for byte from offset 0; caprice32, libretro-cap32, arnold and cpccore refuse "
-         "it: the file does not begin with \"RIFF\""},
+         "image, byte for byte from offset 0; cpcsyntaxerror loads the file as a raw cartridge "
+         "image, byte for byte from offset 0; caprice32, libretro-cap32, arnold, cpccore and 1984 "
+         "refuse it: the file does not begin with \"RIFF\""},
         {"part.bin", image.substr(0, 40000), false, 3, "3 of 16 KiB, the last of 7232 bytes",
          "mame refuses it: takes the file for a BIN image, whose length is not a multiple of "
-         "16384; caprice32, libretro-cap32, arnold and cpccore refuse it: the file does not begin "
-         "with \"RIFF\"; cpcec refuses it: takes the file for a ROM image, whose length is not "
-         "whole banks of 16 KiB to 512 KiB"},
+         "16384; caprice32, libretro-cap32, arnold, cpccore and 1984 refuse it: the file does not "
+         "begin with \"RIFF\"; cpcec refuses it: takes the file for a ROM image, whose length is "
+         "not whole banks of 16 KiB to 512 KiB; cpcsyntaxerror refuses it: takes the file for a "
+         "raw cartridge image, whose length is not whole banks of 16 KiB up to 512 KiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +433,7 @@ TEST(CliInfo, BinImageIsReportedAsABin)
         EXPECT_EQ(info["banks_text"].text, c.banks);
         EXPECT_EQ(info["readers_text"].text, c.readers);
         EXPECT_TRUE(info["warnings"].items.empty());
-        EXPECT_EQ(info["verdicts"].items.size(), 6u);
+        EXPECT_EQ(info["verdicts"].items.size(), 8u);
         // The image and its name are those that id gives.
         const JsonValue id = ParseJson(RunCli({"id", "--json", path}).out);
         EXPECT_EQ(id["format"].text, "bin");

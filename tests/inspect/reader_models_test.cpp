@@ -22,8 +22,9 @@ using namespace banksmith::test;
 namespace {
 
 // The models, in the order of the expected verdicts below.
-const char* const kReaders[] = {"cpr2bin",        "by-id", "by-order", "mame",   "caprice32",
-                                "libretro-cap32", "cpcec", "arnold",   "cpccore"};
+const char* const kReaders[] = {"cpr2bin",   "by-id",          "by-order",      "mame",
+                                "caprice32", "libretro-cap32", "cpcec",         "arnold",
+                                "cpccore",   "1984",           "cpcsyntaxerror"};
 
 std::string Block(std::size_t k, const std::string& id)
 {
@@ -69,108 +70,117 @@ std::vector<ModelCase> Cases()
         return banks;
     };
     return {
-        {"clean", clean, "same same same same same same same same same", {}, {}},
+        {"clean", clean, "same same same same same same same same same same same", {}, {}},
         {"empty fmt chunk before the banks",
          CprFile(ChunkRecord("fmt ", 0, "") + Blocks(8)),
-         "same same same same same same same same same",
+         "same same same same same same same same same same same",
          {},
          {"chunk-length", "foreign-chunk"}},
         // The last chunk declares a whole block; the file is 20 bytes short.
         {"last chunk cut short",
          full8.substr(0, full8.size() - 20),
-         "same same same crashes refuses differs:7 differs:7 refuses crashes",
-         {{"cut-short", "mame caprice32 libretro-cap32 cpcec cpccore"}, {"riff-size", "arnold"}},
+         "same same same crashes refuses differs:7 differs:7 refuses crashes refuses refuses",
+         {{"cut-short", "mame caprice32 libretro-cap32 cpcec cpccore 1984 cpcsyntaxerror"},
+          {"riff-size", "arnold"}},
          {}},
         {"ids swapped",
          CprFile(Block(0, "cb01") + Block(1, "cb00")),
          // CPCEC loads "cb00" alone and repeats it in bank 1, which is what
          // cpr2bin has there.
-         "same differs:0,1 same differs:0,1 same same differs:0 differs:0,1 differs:0,1",
-         {{"id-order", "by-id mame cpcec arnold cpccore"}},
+         "same differs:0,1 same differs:0,1 same same differs:0 differs:0,1 differs:0,1 "
+         "differs:0,1 differs:0,1",
+         {{"id-order", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {},
          "asks"},
         {"gap in the ids",
          CprFile(Block(0, "cb00") + Block(1, "cb02")),
-         "same differs:1,2 same crashes same same differs:1 differs:1,2 differs:1,2",
-         {{"id-order", "by-id mame cpcec arnold cpccore"}},
+         "same differs:1,2 same crashes same same differs:1 differs:1,2 differs:1,2 differs:1,2 "
+         "differs:2",
+         {{"id-order", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {},
          "asks"},
         {"short chunk before a whole one",
          CprFile(ChunkRecord("cb00", 100, Pattern(100)) + Block(1, "cb01")),
          "same differs:0,1 differs:0,1 crashes differs:0,1 differs:0,1 differs:0,1 differs:0,1 "
-         "differs:0,1",
-         {{"chunk-length", "by-id by-order mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         "differs:0,1 differs:0,1 differs:0,1",
+         {{"chunk-length", "by-id by-order mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 "
+                           "cpcsyntaxerror"}},
          {}},
         // A short last chunk: readers that fill with 0xFF or leave memory
         // as it was hold other bytes after it than cpr2bin's zeros.
         {"odd last chunk",
          CprFile(Block(0, "cb00") + ChunkRecord("cb01", 101, Pattern(101))),
-         "same same same same refuses differs:1 differs:1 differs:1 differs:1",
-         {{"odd-length", "caprice32 libretro-cap32"}, {"chunk-length", "cpcec arnold cpccore"}},
+         "same same same same refuses differs:1 differs:1 differs:1 differs:1 refuses same",
+         {{"chunk-length", "cpcec arnold cpccore"},
+          {"odd-length", "caprice32 libretro-cap32 1984"}},
          {}},
         {"RIFF size one too large",
          WithRiffSize(clean, static_cast<std::uint32_t>(clean.size() - 7)),
-         "same same same crashes same same same refuses same",
-         {{"riff-size", "mame arnold"}},
+         "same same same crashes same same same refuses same refuses same",
+         {{"riff-size", "mame arnold 1984"}},
          {}},
         {"RIFF size covers the first chunk only",
          WithRiffSize(clean, 4 + 16392),
-         "same same same differs:1 differs:1 differs:1 same differs:1 same",
-         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         "same same same differs:1 differs:1 differs:1 same differs:1 same differs:1 same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
          {}},
         {"33 chunks",
          CprFile(Blocks(33)),
-         "same same same crashes crashes refuses differs:32 differs:32 crashes",
-         {{"too-many-chunks", "mame caprice32 cpcec arnold cpccore"},
-          {"riff-size", "libretro-cap32"}},
+         "same same same crashes crashes refuses differs:32 differs:32 crashes differs:32 "
+         "differs:32",
+         {{"riff-size", "libretro-cap32"},
+          {"too-many-chunks", "mame caprice32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {},
          "refuses"},
         {"foreign chunk with data between the banks",
          CprFile(Block(0, "cb00") + Block(1, "abcd") + Block(2, "cb01")),
-         "same differs:1,2 same differs:1,2 same same differs:1,2 differs:1,2 refuses",
-         {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
+         "same differs:1,2 same differs:1,2 same same differs:1,2 differs:1,2 refuses differs:1,2 "
+         "differs:1,2",
+         {{"foreign-chunk", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {},
          "asks"},
         {"chunk longer than a block",
          CprFile(ChunkRecord("cb00", 20000, Pattern(20000)) + Block(1, "cb01")),
          "same differs:1,2 differs:1,2 crashes differs:1,2 differs:1,2 differs:0,1,2 refuses "
-         "differs:1,2",
-         {{"chunk-length", "by-id by-order mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         "differs:1,2 differs:1,2 differs:1,2",
+         {{"chunk-length", "by-id by-order mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 "
+                           "cpcsyntaxerror"}},
          {}},
         {"3 bytes after the last chunk",
          clean + "xyz",
-         "same same same same same same same same same",
+         "same same same same same same same same same same same",
          {},
          {"riff-size", "trailing-bytes"}},
         {"form type with a space",
          CprFile(Blocks(1), "AMS "),
-         "same same same refuses refuses refuses refuses refuses refuses",
-         {{"form-type", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+         "same same same refuses refuses refuses refuses refuses refuses refuses refuses",
+         {{"form-type", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {}},
         {"header and no chunk",
          CprFile(""),
-         "same same same refuses same same same refuses same",
-         {{"no-chunks", "mame arnold"}},
+         "same same same refuses same same same refuses same refuses refuses",
+         {{"no-chunks", "mame arnold 1984 cpcsyntaxerror"}},
          {},
          "refuses"},
         // A diagnostics cartridge seen in the wild: the RIFF size's bytes
         // swapped, its only chunk 20 bytes short.
         {"RIFF size too small and the chunk cut short",
          WithRiffSize(CprFile(Block(0, "cb00")), 0x040C).substr(0, 16384),
-         "same same same crashes refuses differs:0 differs:0 refuses crashes",
-         {{"riff-size", "mame arnold"}, {"cut-short", "caprice32 libretro-cap32 cpcec cpccore"}},
+         "same same same crashes refuses differs:0 differs:0 refuses crashes refuses refuses",
+         {{"cut-short", "caprice32 libretro-cap32 cpcec cpccore cpcsyntaxerror"},
+          {"riff-size", "mame arnold 1984"}},
          {}},
         // Each row below tells a reader's rule from a near miss of it.
         // The pad byte is 0x00, as cpr2bin's completion: Caprice32 takes it
         // into bank 0 and holds the same bytes. Any other byte shows.
         {"odd chunk then its pad byte",
          CprFile(ChunkRecord("cb00", 101, Pattern(101)) + std::string(1, '\0')),
-         "same same same crashes same same differs:0 differs:0 differs:0",
+         "same same same crashes same same differs:0 differs:0 differs:0 same same",
          {{"chunk-length", "cpcec arnold cpccore"}, {"riff-size", "mame"}},
          {"odd-length", "trailing-bytes"}},
         {"odd chunk then a pad byte of 0xAA",
          CprFile(ChunkRecord("cb00", 101, Pattern(101)) + "\xAA"),
-         "same same same crashes differs:0 differs:0 differs:0 differs:0 differs:0",
+         "same same same crashes differs:0 differs:0 differs:0 differs:0 differs:0 same same",
          {{"chunk-length", "cpcec arnold cpccore"},
           {"odd-length", "caprice32 libretro-cap32"},
           {"riff-size", "mame"}},
@@ -183,21 +193,27 @@ std::vector<ModelCase> Cases()
              return body + ChunkRecord("cb32", 268, Pattern(268));
          }()),
          "same differs:" + upTo(32) + " differs:" + upTo(32) +
-             " crashes crashes differs:" + upTo(32) + " differs:0 differs:" + upTo(31) + " crashes",
-         {{"chunk-length", "by-id by-order mame libretro-cap32 cpcec arnold"},
-          {"too-many-chunks", "caprice32 arnold cpccore"}},
+             " crashes crashes differs:" + upTo(32) + " differs:0 differs:" + upTo(31) +
+             " crashes "
+             "differs:0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,"
+             "29,30,31 "
+             "differs:0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,"
+             "29,30,31",
+         {{"chunk-length", "by-id by-order mame libretro-cap32 cpcec arnold 1984 cpcsyntaxerror"},
+          {"too-many-chunks", "caprice32 arnold cpccore 1984 cpcsyntaxerror"}},
          {},
          "refuses"},
         {"odd chunk and its pad byte, then whole banks",
          CprFile(ChunkRecord("cb00", 101, Pattern(101)) + std::string(1, '\0') + Block(1, "cb01") +
                  Block(2, "cb02")),
          "same differs:0,1,2 differs:0,1,2 crashes differs:0,1,2 differs:0,1,2 differs:0,1,2 "
-         "refuses refuses",
-         {{"chunk-length", "by-id by-order caprice32 libretro-cap32 cpcec"},
+         "refuses refuses differs:0,1,2 refuses",
+         {{"chunk-length", "by-id by-order caprice32 libretro-cap32 cpcec 1984"},
+          {"cut-short", "cpcsyntaxerror"},
           {"foreign-chunk", "by-id cpccore"},
-          {"odd-length", "caprice32 libretro-cap32 cpcec"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec 1984"},
           {"riff-size", "mame arnold"}},
-         {"cut-short"},
+         {},
          "asks"},
         // Caprice32 and libretro-cap32 take the first byte of cb01's header
         // as the pad byte and read its header one byte late: a length of
@@ -206,9 +222,11 @@ std::vector<ModelCase> Cases()
         {"odd chunk without its pad byte, then a whole chunk",
          CprFile(ChunkRecord("cb00", 1001, Pattern(1001)) + Block(1, "cb01")),
          "same differs:0,1 differs:0,1 crashes refuses differs:0,1 differs:0,1 differs:0,1 "
-         "differs:0,1",
-         {{"chunk-length", "by-id by-order mame libretro-cap32 cpcec arnold cpccore"},
-          {"odd-length", "caprice32 libretro-cap32 cpcec"}},
+         "differs:0,1 refuses differs:0,1",
+         {{"chunk-length",
+           "by-id by-order mame libretro-cap32 cpcec arnold cpccore cpcsyntaxerror"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec"},
+          {"riff-size", "1984"}},
          {}},
         // The late header declares 0xC0000040 bytes; Caprice32 reads what
         // passes the bank into a 512 KiB buffer, and more than that follows.
@@ -222,39 +240,43 @@ std::vector<ModelCase> Cases()
                      return body;
                  }()),
          "same differs:" + upTo(35) + " differs:" + upTo(35) +
-             " crashes crashes refuses differs:" + upTo(35) + " differs:" + upTo(35) + " crashes",
-         {{"chunk-length", "by-id by-order mame cpcec arnold"},
+             " crashes crashes refuses differs:" + upTo(35) + " differs:" + upTo(35) +
+             " crashes refuses "
+             "differs:0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,"
+             "29,30,31,32,33,34,35",
+         {{"chunk-length", "by-id by-order mame cpcec arnold cpcsyntaxerror"},
           {"odd-length", "caprice32 cpcec"},
-          {"riff-size", "libretro-cap32"},
-          {"too-many-chunks", "arnold cpccore"}},
+          {"riff-size", "libretro-cap32 1984"},
+          {"too-many-chunks", "arnold cpccore cpcsyntaxerror"}},
          {},
          "refuses"},
         // libretro-cap32's 32-bit count wraps back under the RIFF size, and
         // its pointer has gone 4 GiB past its buffer.
         {"last chunk declaring 0xFFFFFFF8 with a bank of data",
          CprFile(Block(0, "cb00") + ChunkRecord("cb01", 0xFFFFFFF8, Pattern(kBlock))),
-         "same same same crashes refuses crashes same refuses crashes",
+         "same same same crashes refuses crashes same refuses crashes refuses refuses",
          {{"chunk-length", "mame libretro-cap32 cpccore"},
-          {"cut-short", "caprice32"},
-          {"riff-size", "arnold"}},
+          {"cut-short", "caprice32 cpcsyntaxerror"},
+          {"riff-size", "arnold 1984"}},
          {"mirror"}},
         // libretro-cap32 takes the next headers from its buffer past the
         // file, memory it never set: what it loads from bank 1 on is unknown.
         {"RIFF size 100 past the one chunk",
          WithRiffSize(CprFile(Block(0, "cb00")), 4 + 16392 + 100),
-         "same same same crashes refuses differs:1 same refuses same",
-         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         "same same same crashes refuses differs:1 same refuses same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
          {}},
         // CPCCore passes over a leading "fmt " header but not its data, and
         // here the data it declares is not there: it loads cb00.
         {"fmt declaring 1001 bytes it does not hold, then cb00",
          CprFile(ChunkRecord("fmt ", 1001, "") + Block(0, "cb00")),
-         "same differs:0 differs:0,1 crashes refuses differs:0,1 differs:0 refuses differs:0",
+         "same differs:0 differs:0,1 crashes refuses differs:0,1 differs:0 refuses differs:0 "
+         "refuses refuses",
          {{"chunk-length", "by-order mame libretro-cap32"},
-          {"cut-short", "by-order"},
+          {"cut-short", "by-order cpcsyntaxerror"},
           {"foreign-chunk", "by-id cpcec cpccore"},
           {"odd-length", "caprice32 libretro-cap32 cpcec"},
-          {"riff-size", "arnold"}},
+          {"riff-size", "arnold 1984"}},
          {},
          "asks, by order only"},
         // CPCCore copies the byte past bank 31 into the flags that follow
@@ -262,78 +284,81 @@ std::vector<ModelCase> Cases()
         {"cb31 of 16385 bytes",
          CprFile(Blocks(31) + ChunkRecord("cb31", kBlock + 1, Pattern(kBlock + 1)) +
                  std::string(1, '\0')),
-         "same differs:32 differs:32 crashes same same differs:31 refuses same",
+         "same differs:32 differs:32 crashes same same differs:31 refuses same same same",
          {{"chunk-length", "by-id by-order mame cpcec arnold"}},
          {"mirror", "odd-length", "trailing-bytes"}},
         // Arnold finds "cb00" and reads its length from past the end of its
         // copy of the file; it refuses only if that happens to be too long.
         {"header of cb00 cut after its id",
          CprFile("cb00"),
-         "same same same crashes same same same crashes same",
-         {{"cut-short", "arnold"}, {"riff-size", "mame"}},
-         {"no-chunks", "trailing-bytes"},
+         "same same same crashes same same same crashes same refuses refuses",
+         {{"cut-short", "arnold"}, {"no-chunks", "cpcsyntaxerror"}, {"riff-size", "mame 1984"}},
+         {"trailing-bytes"},
          "refuses"},
         // CPCEC skips the odd chunk and its pad byte, and loads cb00 where
         // cpr2bin, one byte behind, finds no such header.
         {"odd foreign chunk and its pad byte, then cb00",
          CprFile(ChunkRecord("abcd", 101, Pattern(101)) + std::string(1, '\0') + Block(0, "cb00")),
          "same differs:0,1 differs:0,1 crashes differs:0,1 differs:0,1 differs:0,1 refuses "
-         "refuses",
+         "refuses differs:0,1 refuses",
          {{"chunk-length", "by-order caprice32 libretro-cap32"},
-          {"foreign-chunk", "by-id cpcec cpccore"},
-          {"odd-length", "caprice32 libretro-cap32 cpcec"},
+          {"cut-short", "cpcsyntaxerror"},
+          {"foreign-chunk", "by-id cpcec cpccore 1984"},
+          {"odd-length", "caprice32 libretro-cap32 cpcec 1984"},
           {"riff-size", "mame arnold"}},
-         {"cut-short"},
+         {},
          "asks, by order only"},
         // CPCEC adds the pad byte to the length in an int.
         {"a length of 2147483647 after the bank",
          CprFile(Block(0, "cb00") + ChunkRecord("junk", 0x7FFFFFFF, "")),
-         "same same same crashes same same crashes same same",
-         {{"chunk-length", "mame cpcec"}},
-         {"cut-short", "foreign-chunk", "odd-length"}},
+         "same same same crashes same same crashes same same refuses refuses",
+         {{"chunk-length", "mame cpcec"}, {"cut-short", "cpcsyntaxerror"}, {"riff-size", "1984"}},
+         {"foreign-chunk", "odd-length"}},
         // Arnold looks at the first chunk whatever the RIFF size, and copies
         // a bank's worth of it from a file that holds less.
         {"RIFF size 0 and cb00 cut short",
          WithRiffSize(CprFile(Block(0, "cb00")), 0).substr(0, 3264),
-         "same same same crashes differs:0 differs:0 refuses crashes refuses",
-         {{"cut-short", "mame arnold cpccore"}, {"riff-size", "caprice32 libretro-cap32 cpcec"}},
+         "same same same crashes differs:0 differs:0 refuses crashes refuses refuses refuses",
+         {{"cut-short", "mame arnold cpccore cpcsyntaxerror"},
+          {"riff-size", "caprice32 libretro-cap32 cpcec 1984"}},
          {}},
         {"RIFF size reaching exactly chunk 1",
          WithRiffSize(clean, 16404),
-         "same same same crashes differs:1 differs:1 same differs:1 same",
-         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         "same same same crashes differs:1 differs:1 same differs:1 same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
          {}},
         {"an empty cb01 header at the end",
          CprFile(Block(0, "cb00") + ChunkRecord("cb01", 0, "")),
-         "same same same differs:1 same same same same same",
-         {{"chunk-length", "mame"}},
+         "same same same differs:1 same same same same same differs:1 differs:1",
+         {{"chunk-length", "mame 1984 cpcsyntaxerror"}},
          {}},
         {"100000 bytes declared in a 120-byte file",
          CprFile(ChunkRecord("cb00", 100000, Pattern(100))),
-         "same same same crashes refuses differs:0 differs:0 refuses refuses",
+         "same same same crashes refuses differs:0 differs:0 refuses refuses refuses refuses",
          {{"chunk-length", "mame libretro-cap32 cpcec"},
-          {"cut-short", "caprice32 libretro-cap32 cpccore"},
-          {"riff-size", "arnold"}},
+          {"cut-short", "caprice32 libretro-cap32 cpccore cpcsyntaxerror"},
+          {"riff-size", "arnold 1984"}},
          {}},
         {"a chunk of 5000 bytes",
          CprFile(ChunkRecord("cb00", 5000, Pattern(5000))),
-         "same same same crashes same same differs:0 differs:0 differs:0",
+         "same same same crashes same same differs:0 differs:0 differs:0 same same",
          {{"chunk-length", "mame cpcec arnold cpccore"}},
          {}},
         // CPCEC takes a file that does not begin with an upper case letter,
         // in whole banks, for a ROM image.
         {"16384 bytes that are no RIFF",
          Pattern(kBlock),
-         "same differs:0 same differs:0 refuses refuses differs:0 refuses refuses",
+         "same differs:0 same differs:0 refuses refuses differs:0 refuses refuses refuses "
+         "differs:0",
          {{"foreign-chunk", "by-id"},
-          {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+          {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
          "asks, by order only"},
         {"16384 bytes that begin with an upper case letter",
          "X" + Pattern(kBlock).substr(1),
-         "same differs:0 same differs:0 refuses refuses refuses refuses refuses",
+         "same differs:0 same differs:0 refuses refuses refuses refuses refuses refuses differs:0",
          {{"foreign-chunk", "by-id"},
-          {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore"}},
+          {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
          "asks, by order only"},
         // Arnold mirrors its one block, cb00, into bank 1: cpr2bin's bank 1.
@@ -343,27 +368,28 @@ std::vector<ModelCase> Cases()
                                       4)) +
                  Block(1, "cb00")) +
              "1234567",
-         "same differs:0,1 same crashes same same differs:0 differs:0 differs:0,1",
-         {{"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
+         "same differs:0,1 same crashes same same differs:0 differs:0 differs:0,1 differs:0,1 "
+         "differs:0",
+         {{"foreign-chunk", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {"cut-short", "riff-size"},
          "asks"},
         // CPCEC reads no byte for it: one bank, repeated in bank 1, where
         // cpr2bin has nothing.
         {"a bare cb01 header declaring 16384 bytes at the end",
          CprFile(Block(0, "cb00") + "cb01" + Le32(kBlock)),
-         "same same same crashes same same same same same",
-         {{"riff-size", "mame"}},
-         {"cut-short"}},
+         "same same same crashes same same same same same refuses refuses",
+         {{"cut-short", "cpcsyntaxerror"}, {"riff-size", "mame 1984"}},
+         {}},
         {"4 bytes after a clean file",
          clean + "abcd",
-         "same same same same same same same same same",
+         "same same same same same same same same same same same",
          {},
          {"riff-size", "trailing-bytes"}},
         // cpr2bin makes a bank 32 of the stray record; no program reaches it
         // in a reader of 32 banks.
         {"32 clean chunks, then a record of 1 byte outside the RIFF size",
          CprFile(Blocks(32)) + ChunkRecord("JUNK", 1, "x"),
-         "same differs:32 same differs:32 same same same same refuses",
+         "same differs:32 same differs:32 same same same same refuses same same",
          {{"foreign-chunk", "by-id cpccore"}, {"riff-size", "mame"}},
          {"chunk-length", "odd-length", "too-many-chunks"},
          "asks, by id only"},
@@ -373,18 +399,18 @@ std::vector<ModelCase> Cases()
          CprFile(Block(1, "cb01") + ChunkRecord("fmt ", 15998, Pattern(15998)) +
                  ChunkRecord("junk", 362, Pattern(362))),
          "same differs:0,1 differs:1,2 differs:0,1 differs:1,2 differs:1,2 differs:0,1 differs:0,1 "
-         "refuses",
+         "refuses refuses differs:1",
          {{"chunk-length", "by-order caprice32 libretro-cap32"},
-          {"foreign-chunk", "by-id mame cpcec arnold cpccore"},
-          {"id-order", "by-id mame cpcec arnold"}},
+          {"foreign-chunk", "by-id mame cpcec arnold cpccore cpcsyntaxerror"},
+          {"id-order", "by-id mame cpcec arnold 1984 cpcsyntaxerror"}},
          {},
          "asks"},
         // Arnold refuses a first chunk that runs past the RIFF size, even
         // where the RIFF size ends right before it.
         {"RIFF size 12 and a whole cb00",
          WithRiffSize(CprFile(Block(0, "cb00")), 12),
-         "same same same crashes differs:0 differs:0 same refuses same",
-         {{"riff-size", "mame caprice32 libretro-cap32 arnold"}},
+         "same same same crashes differs:0 differs:0 same refuses same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
          {}},
         // CPCCore takes the cb00 header inside the "fmt " data and loads it;
         // what is left after it is a record header and no more, where its
@@ -392,14 +418,71 @@ std::vector<ModelCase> Cases()
         {"fmt holding a whole cb00 record, then an empty record that ends the file",
          CprFile(ChunkRecord("fmt ", 16392, Block(0, "cb00")) + ChunkRecord("XXXX", 0, "")),
          "same differs:0,1 differs:1 differs:0,1 differs:1 differs:1 differs:0,1 refuses "
-         "differs:0,1",
+         "differs:0,1 refuses refuses",
          {{"chunk-length", "by-order caprice32 libretro-cap32"},
-          {"foreign-chunk", "by-id mame cpcec arnold cpccore"}},
+          {"foreign-chunk", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {},
          "asks, by order only"},
+        // 1984 takes "cb" in lower case only; CPCSyntaxError in either case.
+        {"CB01 in upper case",
+         CprFile(Block(0, "cb00") + Block(1, "CB01")),
+         "same differs:1 same differs:1 same same differs:1 differs:1 refuses differs:1 same",
+         {{"foreign-chunk", "by-id mame cpcec arnold cpccore 1984"}},
+         {},
+         "asks"},
+        // 1984 and CPCSyntaxError start a bank afresh on a later chunk of its
+        // number: the short one leaves zeros where the whole one was.
+        {"a whole cb00, then a cb00 of its first 100 bytes",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb00", 100, Pattern(100))),
+         "same differs:1 same differs:1 same same differs:1 differs:1 differs:0,1 differs:0,1 "
+         "differs:0",
+         {{"chunk-length", "cpcec cpccore"},
+          {"id-order", "by-id mame arnold cpccore 1984 cpcsyntaxerror"}},
+         {},
+         "asks"},
+        // 1984 fills a bank no chunk names with 0xFF, what cpr2bin's bank 1
+        // holds here.
+        {"cb00, then cb02 of 0xFF bytes",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb02", kBlock, std::string(kBlock, '\xFF'))),
+         "same differs:1,2 same crashes same same differs:1 differs:1,2 differs:1,2 differs:2 "
+         "differs:2",
+         {{"id-order", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
+         {"padding"},
+         "asks"},
+        // CPCSyntaxError reads bank 3 as the fourth bank loaded, cb04: what
+        // cpr2bin has there.
+        {"cb00 to cb02, then cb04",
+         CprFile(Blocks(3) + Block(3, "cb04")),
+         "same differs:3,4 same crashes same same differs:3 differs:3,4 differs:3,4 differs:3,4 "
+         "differs:4",
+         {{"id-order", "by-id mame cpcec arnold cpccore 1984 cpcsyntaxerror"}},
+         {},
+         "asks"},
+        // 1984 reads the pad byte the RIFF size counts, from past the end.
+        {"an odd chunk whose pad byte the RIFF size counts and the file lacks",
+         WithRiffSize(CprFile(ChunkRecord("cb00", 101, Pattern(101))), 4 + 8 + 102),
+         "same same same crashes refuses differs:0 differs:0 refuses differs:0 refuses same",
+         {{"chunk-length", "cpcec cpccore"},
+          {"odd-length", "caprice32 libretro-cap32 1984"},
+          {"riff-size", "mame arnold"}},
+         {}},
+        // CPCSyntaxError takes a form type other than "AMS!" to the letter for
+        // a raw image, here of one whole bank.
+        {"form type in lower case, in a file of one bank",
+         CprFile(ChunkRecord("cb00", kBlock - 20, Pattern(kBlock - 20)), "ams!"),
+         "same same same refuses refuses refuses refuses differs:0 refuses refuses differs:0",
+         {{"chunk-length", "arnold"},
+          {"form-type", "mame caprice32 libretro-cap32 cpcec cpccore 1984 cpcsyntaxerror"}},
+         {}},
+        // ... but a "CRO " for a file of ROM groups, here of none.
+        {"form type CRO, in a file of one bank",
+         CprFile(ChunkRecord("cb00", kBlock - 20, Pattern(kBlock - 20)), "CRO "),
+         "same same same refuses refuses refuses refuses refuses refuses refuses refuses",
+         {{"form-type", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
+         {"chunk-length"}},
         {"32 clean chunks",
          CprFile(Blocks(32)),
-         "same same same same same same same same same",
+         "same same same same same same same same same same same",
          {},
          {}},
     };
@@ -529,7 +612,9 @@ TEST(CartridgeFamilies, ExtendedFilesAreJudgedByTheirPages)
                                                            {"libretro-cap32", "refuses"},
                                                            {"cpcec", "refuses"},
                                                            {"arnold", "refuses"},
-                                                           {"cpccore", "same"}};
+                                                           {"cpccore", "same"},
+                                                           {"1984", "refuses"},
+                                                           {"cpcsyntaxerror", "refuses"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.file);
@@ -762,23 +847,29 @@ TEST(BinImages, ReadersAreJudgedAgainstTheFileItself)
     const struct {
         const char* name;
         std::string file;
-        std::string verdicts; // mame caprice32 libretro-cap32 cpcec arnold cpccore
+        // mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror
+        std::string verdicts;
         std::set<std::string> notes;
     } cases[] = {
-        {"whole banks", code, "same refuses refuses same refuses refuses", {}},
+        {"whole banks", code, "same refuses refuses same refuses refuses refuses same", {}},
         // CPCEC takes a file that begins with an upper case letter for
         // another format.
         {"whole banks from an upper case letter",
          "X" + code.substr(1),
-         "same refuses refuses refuses refuses refuses",
+         "same refuses refuses refuses refuses refuses refuses same",
          {}},
         {"a last bank cut short",
          code.substr(0, 40000),
-         "refuses refuses refuses refuses refuses refuses",
+         "refuses refuses refuses refuses refuses refuses refuses refuses",
+         {}},
+        // CPCSyntaxError and CPCEC take a raw image of 512 KiB at most.
+        {"33 whole banks",
+         Pattern(33 * kBank),
+         "same refuses refuses refuses refuses refuses refuses refuses",
          {}},
         {"a mirror and padding",
          code + code.substr(0, kBank) + std::string(kBank, '\xFF'),
-         "same refuses refuses same refuses refuses",
+         "same refuses refuses same refuses refuses refuses same",
          {"mirror", "padding"}},
     };
     for (const auto& c : cases) {

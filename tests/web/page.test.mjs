@@ -283,7 +283,7 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       assert.equal(await line.getAttribute("data-kind"), "warning");
       await assertVerdict(/^Converted, but check it: cut\.cpr → cut\.bin/);
       const summary = await line.locator(".summary").textContent();
-      assert.match(summary, /^MAME and CPCCore crash on cut\.cpr; Caprice32 and Arnold refuse it; .*load other banks from it\. “Fix” writes/);
+      assert.match(summary, /^MAME and CPCCore crash on cut\.cpr; Caprice32, Arnold, 1984 and CPCSyntaxError refuse it; .*load other banks from it\. “Fix” writes/);
       const warnings = line.locator(".warnings li");
       assert.equal(await warnings.count(), expected.warnings.length);
       const firstWarning = await warnings.first().boundingBox();
