@@ -101,3 +101,45 @@ TEST(CliFix, SharesTheConversionsOutcomes)
 }
 
 } // namespace
+
+// A cartridge as rasm writes it with symbols: its banks, then "REMU" of an
+// odd length with no pad byte, counted in the RIFF size.
+TEST(CliSymbols, InfoNamesTheChunkFixDropsItExtractWritesItsRecords)
+{
+    TempDir dir;
+    const std::string image = Pattern(2 * kBlock);
+    const std::string records = "label start 0 0;romlabel data 16384 1;brk 10 0;comz 20 0 a note;"
+                                "label end 99 0;";
+    const std::string body = ChunkRecord(BlockId(0), kBlock, image.substr(0, kBlock)) +
+                             ChunkRecord(BlockId(1), kBlock, image.substr(kBlock)) +
+                             ChunkRecord("REMU", records.size(), records);
+    ASSERT_EQ(records.size() % 2, 1u); // odd, as rasm leaves it
+    WriteFile(dir.Path("game.cpr"), CprFile(body));
+
+    const CliRun info = RunCli({"info", dir.Path("game.cpr")});
+    EXPECT_EQ(info.status, 1);
+    const std::string warning = "\nwarning: rasm's symbol chunk \"REMU\": 3 labels, 1 breakpoint, "
+                                "1 comment in chunk 2 at offset 32796 (\"REMU\"); readers: ";
+    const std::size_t at = info.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << info.out;
+    // 1984 refuses its odd length with no pad byte: the symbols' doing too.
+    const std::string readers = info.out.substr(at, info.out.find('\n', at + 1) - at);
+    EXPECT_NE(readers.find("1984"), std::string::npos) << readers;
+    EXPECT_EQ(info.out.find("[foreign-chunk]"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("[odd-length]"), std::string::npos) << info.out;
+
+    const CliRun fix = RunCli({"fix", dir.Path("game.cpr"), dir.Path("fixed.cpr")});
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(ReadFile(dir.Path("fixed.cpr")), CprOfImage(image));
+    EXPECT_NE(fix.err.find("dropped rasm's symbol chunk, chunk 2 at offset 32796 (\"REMU\") and "
+                           "its 79 bytes: a canonical file holds banks only"),
+              std::string::npos)
+        << fix.err;
+
+    const CliRun extract = RunCli(
+        {"extract", "--symbols", dir.Path("symbols.txt"), dir.Path("game.cpr"), dir.Path("banks")});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(ReadFile(dir.Path("symbols.txt")),
+              "label start 0 0\nromlabel data 16384 1\nbrk 10 0\n"
+              "comz 20 0 a note\nlabel end 99 0\n");
+}

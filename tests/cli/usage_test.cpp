@@ -35,8 +35,8 @@ const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTP
                                "   or: banksmith-cli trim --in-place [--banks N] FILE ...";
 const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]";
-const std::string kExtractUsage =
-    "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] INPUT DIR";
+const std::string kExtractUsage = "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] "
+                                  "[--force] [--symbols FILE] INPUT DIR";
 const std::string kCompletionUsage = "Usage: banksmith-cli completion bash|zsh|fish";
 
 // What a usage error tells to run for more: "banksmith-cli bin2cpr" for a
