@@ -196,8 +196,9 @@ limitBox.addEventListener("change", () => {
 });
 
 async function startBatch(files, direction, limit128k) {
-  const dats = files.filter(isDat);
-  const cartridges = files.filter((file) => !isDat(file));
+  const datFlags = await Promise.all(files.map(isDat));
+  const dats = files.filter((_, k) => datFlags[k]);
+  const cartridges = files.filter((_, k) => !datFlags[k]);
   if (dats.length > 0) await loadDats(dats);
   if (cartridges.length === 0) return;
   latestBatch = cartridges.map((file) => new Item(file, direction, limit128k, cartridges.length === 1));
@@ -212,7 +213,12 @@ async function startBatch(files, direction, limit128k) {
 let currentDats = null; // { version, dats: [{ name, walked }] }
 let datVersion = 0;
 
-const isDat = (file) => /\.(dat|xml)$/i.test(file.name);
+// A DAT is told by its first bytes, whatever its name: XML, where a
+// cartridge file begins "RIFF" or with a Z80's code ("*.dat" names both).
+async function isDat(file) {
+  const first = (await file.slice(0, 256).text()).replace(/^\uFEFF?\s*/, "");
+  return /^<(\?xml|!DOCTYPE\s+datafile|datafile)\b/.test(first);
+}
 
 // Reads the DATs here, as a worker has no XML parser, and has the worker
 // check them before the cartridges after them are converted; a refusal is
