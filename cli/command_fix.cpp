@@ -16,6 +16,7 @@ struct FixOptions {
     bool byId = false;
     bool byOrder = false;
     std::string format = "standard";
+    bool keepSymbols = false;
     bool inPlace = false;
     std::vector<std::string> files; // INPUT OUTPUT, or with --in-place the files
 };
@@ -26,9 +27,12 @@ int RunFixOne(const FixOptions& options, const std::string& input, const std::st
                                : options.byOrder ? FixReading::ByOrder
                                                  : FixReading::Unchosen;
     const CartridgeFormat format = FormatNamed(options.format);
+    const bool keepSymbols = options.keepSymbols;
     return RunPlannedWrite(
         input, output, options.inPlace, "fix",
-        [reading, format](std::istream& input) { return PlanFix(input, reading, format); },
+        [reading, format, keepSymbols](std::istream& input) {
+            return PlanFix(input, reading, format, keepSymbols);
+        },
         WriteFix,
         [](const FixPlan& plan) {
             std::vector<std::string> lines = plan.changes;
@@ -56,6 +60,9 @@ Runner DeclareFix(CLI::App& app)
                  "where ids and file order disagree, put chunks in banks in file order")
         ->excludes(byId);
     AddFormatOption(app, options->format);
+    app.add_flag("--keep-symbols", options->keepSymbols,
+                 "keep rasm's symbol chunk \"REMU\" after the banks, padded to an even length, "
+                 "rather than drop it");
     AddInPlaceOption(app, options->inPlace);
     app.add_option("FILES", options->files,
                    "INPUT OUTPUT: the CPR image to read, or '-', which is not changed, and the "
@@ -69,8 +76,9 @@ Runner DeclareFix(CLI::App& app)
 
 const Command kFix = {
     "fix",
-    "banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT\n"
-    "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] FILE ...",
+    "banksmith-cli fix [--by-id | --by-order] [--format FORMAT] [--keep-symbols] INPUT OUTPUT\n"
+    "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] "
+    "[--keep-symbols] FILE ...",
     "Write the canonical CPR of the cartridge a CPR image holds, which every modelled reader "
     "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else. Prints what it "
     "changed on standard error",

@@ -1,12 +1,15 @@
 #include "inspect/cpr_fix.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "core/cpr_stream.h"
 #include "inspect/cartridge_family.h"
+#include "inspect/cpr_info.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/symbol_chunk.h"
 
@@ -36,10 +39,21 @@ std::string FormTypeOf(CartridgeFormat format)
     return format == CartridgeFormat::Extended ? "CXME" : "AMS!";
 }
 
-std::uint32_t RiffSizeOf(CartridgeFormat format, std::int64_t pages)
+// A kept symbol chunk's record: its header, its data and a pad byte after an
+// odd length.
+std::uint64_t SymbolRecordBytes(std::uint32_t bytes)
 {
-    return static_cast<std::uint32_t>(4 + (format == CartridgeFormat::Extended ? 10 : 0) +
-                                      CPR_CHUNK_SIZE * pages);
+    return CPR_CHUNK_HEADER_SIZE + bytes + bytes % 2;
+}
+
+std::uint32_t RiffSizeOf(CartridgeFormat format, std::int64_t pages,
+                         const std::vector<FixPlan::Symbols>& symbols)
+{
+    std::uint64_t size =
+        4 + (format == CartridgeFormat::Extended ? 10 : 0) + CPR_CHUNK_SIZE * pages;
+    for (const FixPlan::Symbols& kept : symbols)
+        size += SymbolRecordBytes(kept.bytes);
+    return static_cast<std::uint32_t>(size);
 }
 
 std::int64_t BankCount(const ReaderLoad& load)
@@ -61,8 +75,8 @@ std::vector<std::int64_t> FirstChunks(const ReaderLoad& load)
 class ChangeList : public CprVisitor {
 public:
     ChangeList(const ReaderLoad& kept, FixReading reading, CartridgeFormat format,
-               std::vector<std::int64_t> named)
-        : reading_(reading), format_(format), named_(std::move(named))
+               std::vector<std::int64_t> named, std::vector<FixPlan::Symbols>* keptSymbols)
+        : reading_(reading), format_(format), named_(std::move(named)), keptSymbols_(keptSymbols)
     {
         const std::vector<std::int64_t> first = FirstChunks(kept);
         for (std::size_t bank = 0; bank < first.size(); ++bank) {
@@ -78,10 +92,7 @@ public:
     {
         if (header.riffId != "RIFF")
             Add("set the RIFF id to \"RIFF\" (was " + ShownBytes(header.riffId) + ")");
-        const std::uint32_t riffSize = RiffSizeOf(format_, bankCount_);
-        if (!header.hasRiffSize || header.riffSize != riffSize)
-            Add("set the RIFF size to " + std::to_string(riffSize) +
-                (header.hasRiffSize ? " (was " + std::to_string(header.riffSize) + ")" : ""));
+        header_ = header;
         const std::string formType = FormTypeOf(format_);
         if (header.formType != formType)
             Add("set the form type to \"" + formType + "\" (was " + ShownBytes(header.formType) +
@@ -116,6 +127,14 @@ public:
 
     void End(const CprEndFacts& end) override
     {
+        // The RIFF size counts the symbols kept, known only now.
+        const std::uint32_t riffSize =
+            RiffSizeOf(format_, bankCount_, keptSymbols_ ? *keptSymbols_ : NoSymbols());
+        if (!header_.hasRiffSize || header_.riffSize != riffSize)
+            changes_.insert(
+                changes_.begin() + (header_.riffId != "RIFF" ? 1 : 0),
+                "set the RIFF size to " + std::to_string(riffSize) +
+                    (header_.hasRiffSize ? " (was " + std::to_string(header_.riffSize) + ")" : ""));
         if (end.trailingBytes > 0)
             Add("dropped " + Bytes(static_cast<std::uint64_t>(end.trailingBytes)) +
                 " after the last chunk");
@@ -141,10 +160,18 @@ private:
             Add("dropped the empty " + ShownBytes(chunk.id) + " chunk");
             return;
         }
+        if (IsSymbolChunk(chunk.id) && keptSymbols_ != nullptr) {
+            // What the file holds of it is kept; a pad byte makes it even.
+            const auto bytes = static_cast<std::uint32_t>(chunk.present);
+            keptSymbols_->push_back({chunk.offset + CPR_CHUNK_HEADER_SIZE, bytes});
+            Add("kept rasm's symbol chunk, " + ChunkWhere(chunk) + ", after the banks" +
+                (bytes % 2 != 0 ? ", with a pad byte after its odd length" : ""));
+            return;
+        }
         if (IsSymbolChunk(chunk.id)) {
             Add("dropped rasm's symbol chunk, " + ChunkWhere(chunk) + " and its " +
-                Bytes(chunk.present) + ": a canonical file holds banks only (extract --symbols " +
-                "writes its records)");
+                Bytes(chunk.present) + ": a canonical file holds banks only (--keep-symbols " +
+                "keeps it; extract --symbols writes its records)");
             return;
         }
         std::string why = "it holds no bank";
@@ -162,9 +189,17 @@ private:
             ++notListed_;
     }
 
+    static const std::vector<FixPlan::Symbols>& NoSymbols()
+    {
+        static const std::vector<FixPlan::Symbols> none;
+        return none;
+    }
+
     FixReading reading_;
     CartridgeFormat format_;
     std::vector<std::int64_t> named_;
+    std::vector<FixPlan::Symbols>* keptSymbols_; // null: symbols are dropped
+    CprHeaderFacts header_;
     std::map<std::int64_t, std::int64_t> bankOf_;
     std::map<std::int64_t, std::string> names_;
     std::int64_t bankCount_ = 0;
@@ -195,9 +230,66 @@ Disagreement FirstDisagreement(const ReaderLoad& byId, const ReaderLoad& byOrder
     return {};
 }
 
+// Copies a kept symbol chunk from the input: its header, its data, and a
+// pad byte after an odd length.
+ConversionResult CopySymbols(std::istream& input, const FixPlan::Symbols& kept,
+                             std::ostream& output)
+{
+    char header[CPR_CHUNK_HEADER_SIZE];
+    std::memcpy(header, kSymbolChunkId, 4);
+    for (int i = 0; i < 4; ++i)
+        header[4 + i] = static_cast<char>(kept.bytes >> (8 * i));
+    if (!output.write(header, sizeof header))
+        return ConversionResult::WriteFailed;
+    input.clear();
+    if (!input.seekg(kept.dataOffset))
+        return ConversionResult::ReadFailed;
+    char block[CPR_BLOCK_SIZE];
+    for (std::uint32_t left = kept.bytes; left > 0;) {
+        const std::uint32_t piece = std::min<std::uint32_t>(left, sizeof block);
+        if (!input.read(block, piece))
+            return ConversionResult::ReadFailed;
+        if (!output.write(block, piece))
+            return ConversionResult::WriteFailed;
+        left -= piece;
+    }
+    if (kept.bytes % 2 != 0 && !output.put('\0'))
+        return ConversionResult::WriteFailed;
+    return ConversionResult::Done;
+}
+
+// With symbols kept, the file is no longer one that every reader loads
+// alike: writes it in memory, judges it, and says who loads it otherwise.
+ConversionResult SayWhoLoadsItOtherwise(std::istream& input, FixPlan& plan)
+{
+    std::stringstream fixed;
+    if (const ConversionResult written = WriteFix(input, plan, fixed);
+        written != ConversionResult::Done)
+        return written;
+    SummaryReport report;
+    bool hasWarnings = false;
+    fixed.seekg(0);
+    if (const ConversionResult judged =
+            InspectCpr(fixed, report, hasWarnings, InspectDepth::Verdicts);
+        judged != ConversionResult::Done)
+        return judged;
+    std::string otherwise;
+    for (const ReaderVerdict& verdict : report.Kept().verdicts) {
+        const bool ownReading = verdict.reader == "cpr2bin" || verdict.reader == "by-id" ||
+                                verdict.reader == "by-order";
+        if (!ownReading && verdict.result != VerdictResult::Same)
+            otherwise += (otherwise.empty() ? "" : ", ") + verdict.reader;
+    }
+    plan.changes.push_back(otherwise.empty()
+                               ? "with the symbols kept, every modelled reader loads the file alike"
+                               : "with the symbols kept, " + otherwise +
+                                     " load the file otherwise than cpr2bin (info says how)");
+    return ConversionResult::Done;
+}
+
 } // namespace
 
-FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format)
+FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format, bool keepSymbols)
 {
     FixPlan plan;
     plan.format = format;
@@ -221,7 +313,8 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format)
     input.clear();
     input.seekg(0);
     ChangeList changes(plan.kept, chosen, format,
-                       {disagreement.byOrderChunk, disagreement.byIdChunk});
+                       {disagreement.byOrderChunk, disagreement.byIdChunk},
+                       keepSymbols ? &plan.symbols : nullptr);
     plan.outcome = WalkCpr(input, changes);
     if (plan.outcome != ConversionResult::Done)
         return plan;
@@ -256,12 +349,22 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format)
     }
     plan.changes = changes.Changes();
     plan.changesNotListed = changes.NotListed();
+    if (plan.refusal.empty() && !plan.symbols.empty())
+        plan.outcome = SayWhoLoadsItOtherwise(input, plan);
     return plan;
 }
 
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)
 {
-    if (!WriteCartridgeHeader(output, plan.format, plan.bankCount))
+    // The header made as the format has it, its RIFF size then counting the
+    // symbols kept after the banks.
+    std::ostringstream header;
+    WriteCartridgeHeader(header, plan.format, plan.bankCount);
+    std::string headerBytes = header.str();
+    const std::uint32_t riffSize = RiffSizeOf(plan.format, plan.bankCount, plan.symbols);
+    for (int i = 0; i < 4; ++i)
+        headerBytes[4 + i] = static_cast<char>(riffSize >> (8 * i));
+    if (!output.write(headerBytes.data(), static_cast<std::streamsize>(headerBytes.size())))
         return ConversionResult::WriteFailed;
     char block[CPR_BLOCK_SIZE];
     const BankContents empty;
@@ -273,6 +376,11 @@ ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream
             return ConversionResult::ReadFailed;
         if (!WriteCartridgePage(output, plan.format, bank, block, CPR_BLOCK_SIZE))
             return ConversionResult::WriteFailed;
+    }
+    for (const FixPlan::Symbols& kept : plan.symbols) {
+        if (const ConversionResult copied = CopySymbols(input, kept, output);
+            copied != ConversionResult::Done)
+            return copied;
     }
     return output.flush() ? ConversionResult::Done : ConversionResult::WriteFailed;
 }

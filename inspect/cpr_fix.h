@@ -27,16 +27,26 @@ struct FixPlan {
     std::int64_t bankCount = 0;
     std::vector<std::string> changes; // what writing them changes, one line each
     std::int64_t changesNotListed = 0;
+    // rasm's symbol chunks kept after the banks: where each one's data
+    // stands in the input, and its bytes.
+    struct Symbols {
+        std::int64_t dataOffset = 0;
+        std::uint32_t bytes = 0;
+    };
+    std::vector<Symbols> symbols;
 };
 
 // Reads `input` from its start, twice; it must be seekable. An extended
 // ("CXME") file is read as its pages by their numbers; any file can be
-// written in any format that holds its banks.
+// written in any format that holds its banks. rasm's symbol chunk ("REMU")
+// is dropped, or with `keepSymbols` kept after the banks, padded to an even
+// length; the plan's changes then say which readers load the file otherwise
+// (it is written in memory and judged, a third reading).
 FixPlan PlanFix(std::istream& input, FixReading reading,
-                CartridgeFormat format = CartridgeFormat::Standard);
+                CartridgeFormat format = CartridgeFormat::Standard, bool keepSymbols = false);
 
-// Writes the planned banks in canonical form, reading their bytes from
-// `input`; Done, ReadFailed or WriteFailed.
+// Writes the planned banks in canonical form, then the symbols kept,
+// reading their bytes from `input`; Done, ReadFailed or WriteFailed.
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output);
 
 } // namespace banksmith

@@ -136,6 +136,18 @@ TEST(CliSymbols, InfoNamesTheChunkFixDropsItExtractWritesItsRecords)
               std::string::npos)
         << fix.err;
 
+    // Kept: after the banks, with the pad byte rasm leaves out, counted in
+    // the RIFF size; the readers that then load it otherwise are named.
+    const CliRun kept =
+        RunCli({"fix", "--keep-symbols", dir.Path("game.cpr"), dir.Path("kept.cpr")});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    std::string keptCpr = CprOfImage(image) + ChunkRecord("REMU", records.size(), records) + '\0';
+    const std::uint32_t riffSize = static_cast<std::uint32_t>(keptCpr.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        keptCpr[4 + i] = static_cast<char>(riffSize >> (8 * i));
+    EXPECT_EQ(ReadFile(dir.Path("kept.cpr")), keptCpr);
+    EXPECT_NE(kept.err.find("with the symbols kept, mame, "), std::string::npos) << kept.err;
+
     const CliRun extract = RunCli(
         {"extract", "--symbols", dir.Path("symbols.txt"), dir.Path("game.cpr"), dir.Path("banks")});
     EXPECT_EQ(extract.status, 0) << extract.err;

@@ -27,8 +27,10 @@ const std::string kCpr2BinUsage = "Usage: banksmith-cli cpr2bin [--limit-128k] I
 const std::string kInfoUsage =
     "Usage: banksmith-cli info [--json] [--as-cpr] [--map [--slot SIZE]] [--dat DAT]... FILE";
 const std::string kFixUsage =
-    "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] INPUT OUTPUT\n"
-    "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] FILE ...";
+    "Usage: banksmith-cli fix [--by-id | --by-order] [--format FORMAT] [--keep-symbols] INPUT "
+    "OUTPUT\n"
+    "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] "
+    "[--keep-symbols] FILE ...";
 const std::string kIdUsage = "Usage: banksmith-cli id [--json] [--dat DAT]... FILE ...";
 const std::string kDiffUsage = "Usage: banksmith-cli diff [--json] [--reader ID] FILE FILE";
 const std::string kTrimUsage = "Usage: banksmith-cli trim [--banks N] INPUT OUTPUT\n"
