@@ -48,8 +48,7 @@ void CheckVerdict(const ReaderVerdict& verdict, const ReaderLoad& load, const Re
                   const std::string& file, std::int64_t addressable)
 {
     const bool stopped = load.result != ReaderResult::Loads;
-    if (stopped !=
-        (verdict.result == VerdictResult::Refuses || verdict.result == VerdictResult::Crashes))
+    if (stopped != Stops(verdict.result))
         fuzz::Fail("a verdict says other than the model's result");
     if (stopped)
         return;

@@ -121,7 +121,7 @@ std::string BinReadersText(const std::vector<ReaderVerdict>& verdicts)
         } else if (verdict.result == VerdictResult::Differs) {
             clauses.push_back(verdict.reader + " loads other bytes (" + verdict.text + ")");
         } else {
-            // The text is "refuses: WHY" or "crashes: WHY".
+            // The text is "refuses: WHY", "crashes: WHY" or "may crash: WHY".
             const std::string why = verdict.text.substr(verdict.text.find(": ") + 2);
             const auto same = std::find_if(stops.begin(), stops.end(), [&](const Stop& stop) {
                 return stop.result == verdict.result && stop.why == why;
@@ -136,6 +136,8 @@ std::string BinReadersText(const std::vector<ReaderVerdict>& verdicts)
         const bool one = stop.readers.size() == 1;
         const char* verb = stop.result == VerdictResult::Refuses
                                ? (one ? " refuses it: " : " refuse it: ")
+                           : stop.result == VerdictResult::MayCrash
+                               ? " may crash on it: "
                                : (one ? " crashes on it: " : " crash on it: ");
         clauses.push_back(Listed(stop.readers) + verb + stop.why);
     }

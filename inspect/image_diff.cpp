@@ -97,6 +97,18 @@ void WriteJson(std::ostream& out, const std::string (&names)[2], const ImageDiff
     out << '\n';
 }
 
+// " refuses", " crashes on", " may crash on": what a reader does that loads no banks.
+const char* StopVerb(ReaderResult result)
+{
+    switch (result) {
+    case ReaderResult::Refuses: return " refuses";
+    case ReaderResult::MayCrash: return " may crash on";
+    case ReaderResult::Loads:
+    case ReaderResult::Crashes: break;
+    }
+    return " crashes on";
+}
+
 } // namespace
 
 std::string NoSuchReader(const std::string& readerId)
@@ -152,9 +164,7 @@ std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& 
         return nullptr;
     const ReaderLoad& load = model->Load();
     if (load.result != ReaderResult::Loads)
-        refusal = std::string(readerId) +
-                  (load.result == ReaderResult::Refuses ? " refuses" : " crashes on") +
-                  " it: " + load.cause.effect;
+        refusal = std::string(readerId) + StopVerb(load.result) + " it: " + load.cause.effect;
     else if (load.garbledFrom >= 0)
         refusal = std::string(readerId) + " loses step with the records from bank " +
                   std::to_string(load.garbledFrom) + ": what it loads there is not known";

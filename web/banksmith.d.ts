@@ -87,7 +87,7 @@ export interface CprWarning {
 
 export interface ReaderVerdict {
   reader: string;
-  result: "same" | "differs" | "refuses" | "crashes";
+  result: "same" | "differs" | "refuses" | "crashes" | "may-crash";
   banks: number[];
   reason: string;
   [field: string]: unknown;

@@ -543,7 +543,7 @@ function slotTable(chip, move) {
 // does what with it, in one sentence.
 function judge(report, name) {
   if (!report) return { clean: true };
-  const byResult = { crashes: [], refuses: [], differs: [] };
+  const byResult = { crashes: [], "may-crash": [], refuses: [], differs: [] };
   for (const verdict of report.verdicts ?? []) {
     if (!ownReadings.has(verdict.reader) && byResult[verdict.result]) {
       byResult[verdict.result].push(readerNames[verdict.reader] ?? verdict.reader);
@@ -552,6 +552,7 @@ function judge(report, name) {
   const names = (list) => (list.length === 1 ? list[0] : `${list.slice(0, -1).join(", ")} and ${list.at(-1)}`);
   const clauses = [
     ["crashes", "crashes on", "crash on"],
+    ["may-crash", "may crash on", "may crash on"],
     ["refuses", "refuses", "refuse"],
     ["differs", "loads other banks from", "load other banks from"],
   ].filter(([result]) => byResult[result].length > 0)

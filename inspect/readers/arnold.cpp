@@ -13,7 +13,8 @@ namespace {
 // file, every chunk within the RIFF size, the form type in any case, and the
 // first "cb00" to "cb31" of each number at most one bank long. Chunks go to
 // the bank their ids name; the rest of a bank, and every bank not named,
-// hold 0xFF.
+// hold 0xFF. Its copy of the file is as long as the file: what it reads
+// past that is past the memory it holds, and crashes.
 class ArnoldModel : public BlockModel {
 public:
     const char* Id() const override { return "arnold"; }
@@ -24,14 +25,21 @@ public:
         load_.addressableBanks = kCartridgeBanks;
         form_ = header.formType;
         riffSize_ = header.riffSize;
-        fileLength_ = header.fileLength;
         // A file shorter than a header is read as one all the same, past the
         // end of its copy: the refusal that follows says so.
         const std::string overRead =
             header.bytes < CPR_HEADER_SIZE
                 ? " (it reads a header's 12 bytes first, past the end of its copy of the file)"
                 : "";
-        if (header.bytes < 8 || header.riffId != "RIFF") {
+        headerBytes_ = header.bytes;
+        // It reads the RIFF id, and then the RIFF size, whole.
+        const bool idCut = header.bytes > 0 && header.bytes < 4;
+        if (idCut || (header.bytes < 8 && header.riffId == "RIFF")) {
+            Crash(AtHeader(CprWarning::CutShort,
+                           "the file header has " + std::to_string(header.bytes) + " of 12 bytes",
+                           std::string("reads the ") + (idCut ? "RIFF id" : "RIFF size") +
+                               " from past the end of its copy of the file"));
+        } else if (header.bytes < 8 || header.riffId != "RIFF") {
             Departure refusal = *HeaderRefusal(header, true);
             refusal.effect += overRead;
             Refuse(refusal);
@@ -75,14 +83,28 @@ public:
     {
         if (Stopped())
             return;
+        // Its check of the chunk sizes, before it looks at the form type,
+        // reads the first chunk header whatever the RIFF size.
+        const std::size_t fileBytes = headerBytes_ + static_cast<std::size_t>(end.trailingBytes);
+        if (!sawChunk_ && fileBytes < CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE) {
+            const std::string effect = "reads the first chunk header, at offset 12, from past the "
+                                       "end of its copy of the file";
+            Crash(
+                fileBytes == CPR_HEADER_SIZE
+                    ? AtHeader(CprWarning::NoChunks, "no chunk follows the 12-byte header", effect)
+                    : AtHeader(CprWarning::CutShort,
+                               "the file ends at offset " + std::to_string(fileBytes) +
+                                   ", before a whole chunk header",
+                               effect));
+            return;
+        }
         // A file that ends inside the header of a chunk Arnold looks for:
         // it finds the id and reads the length from past the end of its copy
         // of the file, where nothing says it refuses.
         const std::string id = lastHeader_.substr(0, 4);
         if (end.trailingBytes >= 4 && IsBlockId(id) && BlockIdNumber(id) < kCartridgeBanks &&
             !Holds(BlockIdNumber(id)) &&
-            (end.trailingOffset == CPR_HEADER_SIZE ||
-             static_cast<std::uint64_t>(end.trailingOffset) < riffSize_)) {
+            static_cast<std::uint64_t>(end.trailingOffset) < riffSize_) {
             Crash({CprWarning::CutShort, -1,
                    "the file ends inside the header of " + ShownBytes(id) + " at offset " +
                        std::to_string(end.trailingOffset),
@@ -96,16 +118,13 @@ public:
             Refuse(AtHeader(CprWarning::FormType, "the form type is " + ShownBytes(form_),
                             "the form type is " + ShownBytes(form_) + ", not \"AMS!\""));
         else if (load_.banks.empty())
-            Refuse(AtHeader(
-                sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
-                "the file has no chunk \"cb00\" to \"cb31\"",
-                std::string("the file has no chunk \"cb00\" to \"cb31\"") +
-                    (fileLength_ >= 0 && fileLength_ < CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE
-                         ? " (it first reads a chunk header past the end of its copy "
-                           "of the file)"
-                         : "")));
+            Refuse(AtHeader(sawChunk_ ? CprWarning::ForeignChunk : CprWarning::NoChunks,
+                            "the file has no chunk \"cb00\" to \"cb31\"",
+                            "the file has no chunk \"cb00\" to \"cb31\""));
         else if (tooLong_)
             Refuse(*tooLong_);
+        else if (copiedPast_)
+            Crash(*copiedPast_);
         else
             Mirror();
     }
@@ -135,7 +154,6 @@ private:
         }
     }
 
-    std::int64_t fileLength_ = -1;
     std::string lastHeader_; // the bytes of the last record header, whole or cut short
     void Take(const CprChunkFacts& chunk)
     {
@@ -162,12 +180,11 @@ private:
                                  0,
                                  kAllBanks};
         // It copies up to a bank of what the length declares, whatever the
-        // file holds: only the RIFF size checks keep that inside its copy.
-        if (std::min<std::uint64_t>(chunk.length, kBank) > chunk.present) {
-            Crash(CutShortFact(chunk, "copies " + ChunkWhere(chunk) +
-                                          " from past the end of its copy of the file"));
-            return;
-        }
+        // file holds: only the RIFF size checks keep that inside its copy. It
+        // copies once every chunk has passed its checks.
+        if (std::min<std::uint64_t>(chunk.length, kBank) > chunk.present && !copiedPast_)
+            copiedPast_ = CutShortFact(chunk, "copies " + ChunkWhere(chunk) +
+                                                  " from past the end of its copy of the file");
         if (const auto misplaced = OutOfOrder(chunk, bank))
             Depart(*misplaced);
         PutBlock(chunk, bank);
@@ -178,6 +195,8 @@ private:
     std::uint64_t imageBytes_ = 0; // cpr2bin's image so far
     bool sawChunk_ = false;
     std::optional<Departure> tooLong_;
+    std::optional<Departure> copiedPast_; // the first chunk it copies from past the file
+    std::size_t headerBytes_ = 0;
 };
 
 } // namespace

@@ -106,12 +106,22 @@ public:
                                                  ", the reader's count is at " +
                                                  std::to_string(offset_) + " where the file ends",
                                              "");
-        if (libretro_) {
-            // What it loads from here depends on what that memory happens to
-            // hold: nothing, a bank of it, or a walk out of the buffer.
-            why.effect = "takes chunk headers from offset " + std::to_string(pos_) +
-                         " on from memory it never set";
-            LoseStep(bank_, why);
+        if (libretro_ && LengthCanCrash()) {
+            // What it does from here turns on what that memory happens to
+            // hold: nothing more, a bank of it, or a length that wraps its
+            // count and walks out of the buffer.
+            why.effect = "reads chunk headers from its buffer past the file, memory it never set";
+            MayCrash(why);
+        } else if (libretro_) {
+            // Whatever that memory holds, the count ends the walk after one
+            // bank of it at most.
+            Run(bank_, 0, kBank, kUnknownByte);
+            why.effect = "reads the length of the chunk header at offset " + std::to_string(pos_) +
+                         " partly from its buffer past the file, memory it never set, and "
+                         "bank " +
+                         std::to_string(bank_) + " from there";
+            why.firstBank = std::min(why.firstBank, bank_);
+            Depart(why);
         } else if (!stepLost_) {
             why.effect = "looks for a chunk past the end of the file (RIFF size " +
                          std::to_string(riffSize_) + ")";
@@ -144,6 +154,25 @@ private:
             Crash(AtHeader(CprWarning::ChunkLength, "a length takes the walk past 768 KiB",
                            "reads a chunk header at offset " + std::to_string(pos_) +
                                ", past the end of its 768 KiB copy of the file"));
+    }
+
+    // For libretro-cap32 taking the length of the chunk header at pos_ at
+    // least in part from its buffer past the file: whether some value of
+    // those bytes sends the walk on, to a header wholly from that memory or
+    // out of the buffer: a count that stays, or wraps back, under the RIFF
+    // size; or a bank past its image.
+    bool LengthCanCrash() const
+    {
+        const int fromFile = std::max(got_ - 4, 0);
+        if (fromFile == 0 || bank_ >= kCartridgeBanks)
+            return true;
+        std::uint32_t known = 0;
+        for (int i = 0; i < fromFile; ++i)
+            known |= std::uint32_t{static_cast<unsigned char>(header_[4 + i])} << (8 * i);
+        // The count wraps in 32 bits; the bytes from memory add multiples of `step`.
+        const std::uint32_t step = std::uint32_t{1} << (8 * fromFile);
+        const std::uint32_t count = offset_ + CPR_CHUNK_HEADER_SIZE + known;
+        return count % step < riffSize_;
     }
 
     // The bytes of the file from offset at_, in order.

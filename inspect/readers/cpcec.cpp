@@ -247,12 +247,16 @@ private:
             return;
         }
         if (length == 0x7FFFFFFF) {
-            // The pad byte added in an int overflows it.
-            Crash({CprWarning::ChunkLength, -1,
-                   "the chunk header at offset " + std::to_string(walk_.pos) + " declares " +
-                       Bytes(length),
-                   "adds the pad byte to a length of 2147483647 in an int, which overflows", 0,
-                   kAllBanks});
+            // The pad byte added in an int wraps the length to -2147483648:
+            // that seek, back past the start of the file, fails, and the
+            // next header is read from the chunk's data.
+            Depart({CprWarning::ChunkLength, -1,
+                    "the chunk header at offset " + std::to_string(walk_.pos) + " declares " +
+                        Bytes(length),
+                    "adds the pad byte to a length of 2147483647 in an int, which wraps: it "
+                    "reads the chunk's data as chunk headers",
+                    bank_, kAllBanks});
+            walk_.pos = dataAt;
             return;
         }
         walk_.pos = dataAt + length + (length & 1);

@@ -216,6 +216,16 @@ std::string LoadsText(const ReaderLoad& reference, bool isReference, const Judge
     return "loads " + which + (pages ? " as extract gives them" : " as cpr2bin does");
 }
 
+// A reader that stops at the file is told by what stops it.
+ReaderVerdict StoppedVerdict(ReaderVerdict verdict, VerdictResult result, const char* lead,
+                             const Departure& cause)
+{
+    verdict.result = result;
+    verdict.text = lead + cause.effect;
+    verdict.blamed.push_back(cause);
+    return verdict;
+}
+
 } // namespace
 
 void ReaderModel::Refuse(Departure why)
@@ -231,6 +241,14 @@ void ReaderModel::Crash(Departure why)
     if (Stopped())
         return;
     load_.result = ReaderResult::Crashes;
+    load_.cause = std::move(why);
+}
+
+void ReaderModel::MayCrash(Departure why)
+{
+    if (Stopped())
+        return;
+    load_.result = ReaderResult::MayCrash;
     load_.cause = std::move(why);
 }
 
@@ -362,8 +380,15 @@ const char* VerdictKey(VerdictResult result)
     case VerdictResult::Differs: return "differs";
     case VerdictResult::Refuses: return "refuses";
     case VerdictResult::Crashes: return "crashes";
+    case VerdictResult::MayCrash: return "may-crash";
     }
     return "same";
+}
+
+bool Stops(VerdictResult result)
+{
+    return result == VerdictResult::Refuses || result == VerdictResult::Crashes ||
+           result == VerdictResult::MayCrash;
 }
 
 std::string BankRanges(const std::vector<std::int64_t>& banks)
@@ -397,12 +422,14 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
     const bool pages = options.pages;
     ReaderVerdict verdict;
     verdict.reader = reader;
-    if (load.result != ReaderResult::Loads) {
-        const bool refuses = load.result == ReaderResult::Refuses;
-        verdict.result = refuses ? VerdictResult::Refuses : VerdictResult::Crashes;
-        verdict.text = std::string(refuses ? "refuses: " : "crashes: ") + load.cause.effect;
-        verdict.blamed.push_back(load.cause);
-        return verdict;
+    switch (load.result) {
+    case ReaderResult::Loads: break;
+    case ReaderResult::Refuses:
+        return StoppedVerdict(verdict, VerdictResult::Refuses, "refuses: ", load.cause);
+    case ReaderResult::Crashes:
+        return StoppedVerdict(verdict, VerdictResult::Crashes, "crashes: ", load.cause);
+    case ReaderResult::MayCrash:
+        return StoppedVerdict(verdict, VerdictResult::MayCrash, "may crash: ", load.cause);
     }
     verdict.banks = DifferingBanks(load, reference, options.file,
                                    options.everyBank ? kAllBanks : load.addressableBanks);

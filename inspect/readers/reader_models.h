@@ -37,11 +37,13 @@ struct Departure {
     bool onlyIfDataFollows = false;
 };
 
-enum class ReaderResult { Loads, Refuses, Crashes };
+// MayCrash: what the reader does turns on memory it never set, which may
+// lead it to load, or to crash.
+enum class ReaderResult { Loads, Refuses, Crashes, MayCrash };
 
 struct ReaderLoad {
     ReaderResult result = ReaderResult::Loads;
-    Departure cause;                                // why it refuses or crashes
+    Departure cause;                                // why it refuses or (may) crash
     ByteValue fill = 0;                             // what the file does not fill holds
     std::vector<std::optional<BankContents>> banks; // by number; empty: not loaded from the file
     std::int64_t banksPastTracked = 0;
@@ -64,6 +66,7 @@ protected:
     bool Stopped() const { return load_.result != ReaderResult::Loads || load_.garbledFrom >= 0; }
     void Refuse(Departure why);
     void Crash(Departure why);
+    void MayCrash(Departure why);
     // Keeps the first departures only, so that memory stays flat on files
     // of millions of odd chunks; the first are the ones a warning shows.
     void Depart(Departure departure)
@@ -130,7 +133,7 @@ private:
 // One model by its id, "pages" included; null for an id no model has.
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id);
 
-enum class VerdictResult { Same, Differs, Refuses, Crashes };
+enum class VerdictResult { Same, Differs, Refuses, Crashes, MayCrash };
 
 struct ReaderVerdict {
     std::string reader;
@@ -159,7 +162,10 @@ ReaderVerdict Judge(const std::string& reader, const ReaderLoad& load, const Rea
 // True when two loads hold the same banks with the same bytes.
 bool SameBanks(const ReaderLoad& a, const ReaderLoad& b);
 
-const char* VerdictKey(VerdictResult result); // "same", "differs", ...
+const char* VerdictKey(VerdictResult result); // "same", "differs", ..., "may-crash"
+
+// True for a verdict that stops at a cause rather than judging banks.
+bool Stops(VerdictResult result);
 
 // "0-7", "3", "1, 4-6" for people.
 std::string BankRanges(const std::vector<std::int64_t>& banks);

@@ -97,8 +97,9 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
     TempDir dir;
     const std::string a = Pattern(kBlock);
     const std::string b(kBlock, '\x42');
-    WriteFile(dir.Path("swapped.cpr"),
-              CprFile(ChunkRecord("cb01", kBlock, a) + ChunkRecord("cb00", kBlock, b)));
+    const std::string swapped =
+        CprFile(ChunkRecord("cb01", kBlock, a) + ChunkRecord("cb00", kBlock, b));
+    WriteFile(dir.Path("swapped.cpr"), swapped);
     WriteFile(dir.Path("image.bin"), a + b);
     std::string many;
     for (int i = 0; i < 33; ++i)
@@ -117,6 +118,14 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
         RunCli({"diff", "--reader", "caprice32", dir.Path("many.cpr"), dir.Path("image.bin")});
     EXPECT_EQ(crash.status, 9);
     EXPECT_NE(crash.err.find("caprice32 crashes on it"), std::string::npos) << crash.err;
+    // libretro-cap32 takes the rest of the second chunk header from its
+    // buffer past the file.
+    WriteFile(dir.Path("cut.cpr"), swapped.substr(0, 12 + 8 + kBlock + 4));
+    const CliRun mayCrash =
+        RunCli({"diff", "--reader", "libretro-cap32", dir.Path("cut.cpr"), dir.Path("image.bin")});
+    EXPECT_EQ(mayCrash.status, 9);
+    EXPECT_NE(mayCrash.err.find("libretro-cap32 may crash on it"), std::string::npos)
+        << mayCrash.err;
     EXPECT_EQ(
         RunCli({"diff", "--reader", "nosuch", dir.Path("image.bin"), dir.Path("image.bin")}).status,
         2);

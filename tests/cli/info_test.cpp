@@ -493,6 +493,62 @@ TEST(CliInfo, MapSaysWhatEachBankHolds)
     EXPECT_EQ(noMap.status, 2) << noMap.err;
 }
 
+// Each kind of verdict as the text report and JSON give it; a reader that
+// may crash or crashes makes the file warn as one that refuses it does.
+TEST(CliInfo, VerdictsSayWhatAReaderDoes)
+{
+    TempDir dir;
+    const std::string path = dir.Path("image.cpr");
+    const std::string cut = CprFile(FullChunks(2)).substr(0, 12 + 8 + kBlock + 2);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* reader;
+        const char* result;
+        const char* text; // the verdict line's text, or its start
+    } cases[] = {
+        // libretro-cap32 takes the second header from its buffer past the
+        // file: what it does turns on what that memory holds.
+        {"the file ends inside the second chunk header", cut, "libretro-cap32", "may-crash",
+         "may crash: reads chunk headers from its buffer past the file, memory it never set"},
+        {"the file ends inside the second chunk header", cut, "caprice32", "refuses",
+         "refuses: looks for a chunk past the end of the file"},
+        {"33 chunks", CprFile(FullChunks(33)), "caprice32", "crashes", "crashes: writes "},
+        {"data cut short", CprFile(ChunkRecord("cb00", kBlock, Pattern(100))), "libretro-cap32",
+         "differs", "bank 0 differs: reads on past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.reader);
+        WriteFile(path, c.file);
+        const CliRun text = RunCli({"info", path});
+        EXPECT_EQ(text.status, 1) << text.err;
+        // The reader's name in a column of 15, then a space.
+        std::string lead = c.reader;
+        lead.resize(16, ' ');
+        const std::vector<std::string> lines = Lines(text.out);
+        const auto line = std::find_if(lines.begin(), lines.end(), [&lead](const std::string& l) {
+            return l.rfind(lead, 0) == 0;
+        });
+        ASSERT_NE(line, lines.end()) << text.out;
+        EXPECT_EQ(line->substr(lead.size()).rfind(c.text, 0), 0u) << *line;
+
+        const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
+        const auto& verdicts = info["verdicts"].items;
+        const auto verdict = std::find_if(verdicts.begin(), verdicts.end(), [&c](const auto& v) {
+            return v["reader"].text == c.reader;
+        });
+        ASSERT_NE(verdict, verdicts.end());
+        EXPECT_EQ((*verdict)["result"].text, c.result);
+        EXPECT_EQ((*verdict)["reason"].text, line->substr(lead.size()));
+        const auto& warnings = info["warnings"].items;
+        const bool named = std::any_of(warnings.begin(), warnings.end(), [&c](const auto& w) {
+            return std::any_of(w["readers"].items.begin(), w["readers"].items.end(),
+                               [&c](const auto& r) { return r.text == c.reader; });
+        });
+        EXPECT_TRUE(named) << c.reader << " is named in no warning";
+    }
+}
+
 TEST(CliInfo, UnreadableFileIsAnError)
 {
     TempDir dir;

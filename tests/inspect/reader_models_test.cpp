@@ -156,9 +156,10 @@ std::vector<ModelCase> Cases()
          "same same same refuses refuses refuses refuses refuses refuses refuses refuses",
          {{"form-type", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {}},
+        // Arnold's check of the chunk sizes reads a chunk header past it.
         {"header and no chunk",
          CprFile(""),
-         "same same same refuses same same same refuses same refuses refuses",
+         "same same same refuses same same same crashes same refuses refuses",
          {{"no-chunks", "mame arnold 1984 cpcsyntaxerror"}},
          {},
          "refuses"},
@@ -263,7 +264,7 @@ std::vector<ModelCase> Cases()
         // file, memory it never set: what it loads from bank 1 on is unknown.
         {"RIFF size 100 past the one chunk",
          WithRiffSize(CprFile(Block(0, "cb00")), 4 + 16392 + 100),
-         "same same same crashes refuses differs:1 same refuses same refuses same",
+         "same same same crashes refuses may-crash same refuses same refuses same",
          {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
          {}},
         // CPCCore passes over a leading "fmt " header but not its data, and
@@ -308,11 +309,12 @@ std::vector<ModelCase> Cases()
           {"riff-size", "mame arnold"}},
          {},
          "asks, by order only"},
-        // CPCEC adds the pad byte to the length in an int.
+        // CPCEC adds the pad byte to the length in an int, which wraps: it
+        // reads on from the chunk's data, of which the file holds none.
         {"a length of 2147483647 after the bank",
          CprFile(Block(0, "cb00") + ChunkRecord("junk", 0x7FFFFFFF, "")),
-         "same same same crashes same same crashes same same refuses refuses",
-         {{"chunk-length", "mame cpcec"}, {"cut-short", "cpcsyntaxerror"}, {"riff-size", "1984"}},
+         "same same same crashes same same same same same refuses refuses",
+         {{"chunk-length", "mame"}, {"cut-short", "cpcsyntaxerror"}, {"riff-size", "1984"}},
          {"foreign-chunk", "odd-length"}},
         // Arnold looks at the first chunk whatever the RIFF size, and copies
         // a bank's worth of it from a file that holds less.
@@ -480,6 +482,59 @@ std::vector<ModelCase> Cases()
          "same same same refuses refuses refuses refuses refuses refuses refuses refuses",
          {{"form-type", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {"chunk-length"}},
+        // libretro-cap32 takes the second header from its buffer past the
+        // file: what it does next turns on what that memory holds, and some
+        // length there wraps its count and walks out of the buffer.
+        {"the file ends inside the second chunk's id",
+         clean.substr(0, CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE + kBlock + 2),
+         "same same same crashes refuses may-crash same refuses same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
+         {"trailing-bytes"}},
+        // Here the length's low bytes are in the file: whatever the rest,
+        // the count ends past the RIFF size, after one bank of that memory.
+        {"the file ends inside the second chunk's length",
+         clean.substr(0, CPR_HEADER_SIZE + CPR_CHUNK_HEADER_SIZE + kBlock + 6),
+         "same same same crashes refuses differs:1 same refuses same refuses same",
+         {{"riff-size", "mame caprice32 libretro-cap32 arnold 1984"}},
+         {"cut-short"}},
+        // CPCEC's int wraps: the seek fails and the junk chunk's data is read
+        // as records, cb01 among them.
+        {"a length of 2147483647 holding cb01, after cb00",
+         CprFile(Block(0, "cb00") + ChunkRecord("junk", 0x7FFFFFFF, Block(1, "cb01"))),
+         "same differs:1,2 differs:2 crashes refuses differs:2 differs:1,2 refuses refuses refuses "
+         "refuses",
+         {{"chunk-length", "by-order mame libretro-cap32 cpcec"},
+          {"cut-short", "caprice32 cpcsyntaxerror"},
+          {"foreign-chunk", "by-id cpccore"},
+          {"riff-size", "arnold 1984"}},
+         {"odd-length"},
+         "asks"},
+        // Arnold's check of the chunk sizes reads the first chunk header
+        // before it looks at the form type, cut here at 10 bytes.
+        {"RIFF size 0, cut inside the form type",
+         WithRiffSize(CprFile(Blocks(1)), 0).substr(0, 10),
+         "same same same refuses refuses refuses refuses crashes refuses refuses refuses",
+         {{"cut-short", "mame caprice32 libretro-cap32 arnold cpccore 1984 cpcsyntaxerror"},
+          {"riff-size", "cpcec"}},
+         {"form-type"},
+         "refuses"},
+        // Arnold reads the RIFF size whole, past the 5 bytes of its copy.
+        {"RIFF and one byte of the RIFF size",
+         std::string("RIFF\x84", 5),
+         "same same same refuses refuses refuses refuses crashes refuses refuses refuses",
+         {{"cut-short", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
+         {"form-type", "riff-size"},
+         "refuses"},
+        // Arnold checks every chunk's length before it copies any: a first
+        // cb00 longer than a bank refuses the file, though it is cut short.
+        {"RIFF size 4, cb00 declaring 0xFFFFFFF0 with 738 bytes",
+         WithRiffSize(CprFile(ChunkRecord("cb00", 0xFFFFFFF0, Pattern(738))), 4),
+         "same same same differs:0 differs:0 differs:0 differs:0 refuses crashes refuses refuses",
+         {{"chunk-length", "cpcec arnold cpccore"},
+          {"cut-short", "cpcsyntaxerror"},
+          {"no-chunks", "1984"},
+          {"riff-size", "mame caprice32 libretro-cap32"}},
+         {}},
         {"32 clean chunks",
          CprFile(Blocks(32)),
          "same same same same same same same same same same same",
@@ -685,12 +740,21 @@ TEST(CartridgeFamilies, FamilyAndPages)
     }
 }
 
-// Arnold reads a chunk header past the end of a file of a header alone
-// before it refuses it: the refusal stays, and its reason says so.
+// Arnold's copy of the file is as long as the file. A header alone sends
+// its check of the chunk sizes past it; a header cut short is refused for its
+// RIFF size first. Either way the reason names the read past the copy.
 TEST(ReaderReasons, ArnoldNamesItsOverRead)
 {
-    for (const std::string& file : {CprFile(""), CprFile("").substr(0, 10)}) {
-        std::istringstream in(file);
+    const struct {
+        std::string file;
+        VerdictResult result;
+    } cases[] = {
+        {CprFile(""), VerdictResult::Crashes},
+        {CprFile("").substr(0, 10), VerdictResult::Refuses},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        std::istringstream in(c.file);
         SummaryReport report;
         bool hasWarnings = false;
         ASSERT_EQ(InspectCpr(in, report, hasWarnings), ConversionResult::Done);
@@ -698,7 +762,7 @@ TEST(ReaderReasons, ArnoldNamesItsOverRead)
             std::find_if(report.Kept().verdicts.begin(), report.Kept().verdicts.end(),
                          [](const ReaderVerdict& v) { return v.reader == "arnold"; });
         ASSERT_NE(arnold, report.Kept().verdicts.end());
-        EXPECT_EQ(arnold->result, VerdictResult::Refuses);
+        EXPECT_EQ(arnold->result, c.result);
         EXPECT_NE(arnold->text.find("past the end of its copy of the file"), std::string::npos)
             << arnold->text;
     }

@@ -1,5 +1,5 @@
-// Prints what the mame model makes of a CPR file ("loads", "refuses" or
-// "crashes") and, when it loads, writes the banks it fills, bank 0 up to the
+// Prints what the mame model makes of a CPR file ("loads", "refuses",
+// "crashes" or "may-crash") and, when it loads, writes the banks it fills, bank 0 up to the
 // highest, to OUTPUT: what MAME's cartridge memory must begin with.
 #include <cstdio>
 #include <fstream>
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return 3;
     const ReaderLoad& load = mame->Load();
     if (load.result != ReaderResult::Loads) {
-        std::puts(load.result == ReaderResult::Refuses ? "refuses" : "crashes");
+        std::puts(VerdictKey(Judge("mame", load, load).result));
         return 0;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

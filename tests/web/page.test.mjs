@@ -274,6 +274,14 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       });
     }
 
+    test("a CPR cut inside a chunk header: the reader that may crash on it is named with those that fail it", async () => {
+      const cutInHeader = cprOfBlocks(2).subarray(0, 12 + 8 + 16384 + 2);
+      await convertThroughChooser(page, "#cpr-to-bin", file("header.cpr", cutInHeader));
+      await settled();
+      const summary = await results().first().locator(".summary").textContent();
+      assert.match(summary, /^MAME crashes on header\.cpr; libretro-cap32 may crash on it; Caprice32 and Arnold refuse it\./);
+    });
+
     test("a cut-short CPR: the readers that fail it first, its warnings, the download, and Fix", async () => {
       const expected = cliInfo(cutShortCpr);
       const download = await convertThroughChooser(page, "#cpr-to-bin", file("cut.cpr", cutShortCpr));
