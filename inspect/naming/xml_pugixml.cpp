@@ -57,13 +57,24 @@ private:
         for (const pugi::xml_attribute& attribute : node.attributes())
             attributes.emplace_back(attribute.name(), attribute.value());
         ++open_;
-        return handler_.StartElement(node.name(), attributes,
-                                     LineAt(document_, node.offset_debug()));
+        return handler_.StartElement(node.name(), attributes, LineOf(node.offset_debug()));
+    }
+
+    // Elements come in document order: each line is counted from the last.
+    std::int64_t LineOf(std::ptrdiff_t offset)
+    {
+        const std::ptrdiff_t end = std::clamp<std::ptrdiff_t>(
+            offset, counted_, static_cast<std::ptrdiff_t>(document_.size()));
+        line_ += std::count(document_.begin() + counted_, document_.begin() + end, '\n');
+        counted_ = end;
+        return line_;
     }
 
     const std::string& document_;
     XmlHandler& handler_;
-    int open_ = 0; // elements started and not yet ended, by depth
+    int open_ = 0;               // elements started and not yet ended, by depth
+    std::ptrdiff_t counted_ = 0; // the document's bytes whose lines are counted
+    std::int64_t line_ = 1;
 };
 
 } // namespace
