@@ -55,6 +55,13 @@ void JsonWriter::BeforeValue()
         wroteValue_ = true;
         return;
     }
+    Separate();
+}
+
+// What goes before an array's value or an object's key: a comma after the
+// one before, and in Lines layout a new line.
+void JsonWriter::Separate()
+{
     Level& level = levels_.back();
     if (level.layout == Layout::Lines)
         out_ << (level.empty ? "\n" : ",\n") << std::string(2 * levels_.size(), ' ');
@@ -66,7 +73,7 @@ void JsonWriter::BeforeValue()
 JsonWriter& JsonWriter::Key(std::string_view name)
 {
     assert(!levels_.empty() && levels_.back().object && !keyWritten_);
-    BeforeValue();
+    Separate();
     Escaped(name, true);
     out_ << ": ";
     keyWritten_ = true;

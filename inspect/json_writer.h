@@ -75,6 +75,7 @@ private:
     JsonWriter& Signed(std::int64_t value);
     JsonWriter& Unsigned(std::uint64_t value);
     void BeforeValue();
+    void Separate();
     JsonWriter& Begin(char bracket, Layout layout, bool object);
     JsonWriter& End(char bracket, bool object);
     void Escaped(std::string_view text, bool utf8);
