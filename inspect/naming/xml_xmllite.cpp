@@ -4,8 +4,8 @@
 // capped, so a document can make it fetch or grow nothing.
 #include <windows.h>
 
+#include <objbase.h>
 #include <objidl.h>
-#include <shlwapi.h>
 #include <xmllite.h>
 
 #include <cstdio>
@@ -101,10 +101,17 @@ bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault)
         fault = {0, "Windows' XML reader (xmllite.dll) cannot be loaded"};
         return false;
     }
+    if (document.size() > 0xFFFFFFFFu) {
+        fault = {0, "larger than 4 GiB, more than Windows' XML reader takes"};
+        return false;
+    }
+    // A stream of ole32's over a copy of the document.
     Released<IStream> stream;
-    stream.pointer = SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()),
-                                       static_cast<UINT>(document.size()));
-    if (stream.pointer == nullptr) {
+    const LARGE_INTEGER start = {};
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream.pointer)) ||
+        FAILED(
+            stream.pointer->Write(document.data(), static_cast<ULONG>(document.size()), nullptr)) ||
+        FAILED(stream.pointer->Seek(start, STREAM_SEEK_SET, nullptr))) {
         fault = {0, "out of memory"};
         return false;
     }
