@@ -53,7 +53,7 @@ protected:
 private:
     std::streambuf& source_;
     ByteTap tap_;
-    char buffer_[CPR_BLOCK_SIZE];
+    char buffer_[CPR_BLOCK_SIZE] = {};
 };
 
 } // namespace

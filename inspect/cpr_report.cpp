@@ -42,8 +42,7 @@ void WriteDatMatches(JsonWriter& json, const CartridgeId& id)
             json.Member("rewrapped", match.rewrapped);
         if (match.kind == DatMatchKind::Prefix)
             json.Member("prefix_size", match.imageBytes);
-        json.Member("text",
-                    DatMatchText(match, id.hashes.size, id.layout == ImageLayout::Cpr));
+        json.Member("text", DatMatchText(match, id.hashes.size, id.layout == ImageLayout::Cpr));
         json.EndObject();
     }
     json.EndArray();

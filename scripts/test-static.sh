@@ -24,13 +24,14 @@ status=0
 # Every C++ file stands as the project's .clang-format lays it out.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 
-# digests_bcrypt.cpp is the Windows build's SHA-1: it is read with the MinGW
-# commands below.
+# digests_bcrypt.cpp and xml_xmllite.cpp are the Windows build's digests
+# and XML parser: they are read with the MinGW commands below.
+windows_only='^inspect/naming/(digests_bcrypt|xml_xmllite)\.cpp$'
 printf '%s\n' core/*.cpp inspect/*.cpp inspect/*/*.cpp cli/*.cpp |
-  grep -v '^inspect/naming/digests_bcrypt\.cpp$' |
+  grep -Ev "$windows_only" |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
 # Of cli/, only the files with Windows code of their own are read again this way.
-{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/naming/digests_bcrypt.cpp; } |
+{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/naming/digests_bcrypt.cpp inspect/naming/xml_xmllite.cpp; } |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system

@@ -79,8 +79,8 @@ struct DatHasher::State {
     RunningDigests image;
     std::vector<std::uint64_t> prefixSizes; // increasing; snapshots of the image at each
     std::vector<Digests> prefixes;
-    std::deque<Rewrap> rewraps;  // which never moves them: digests do not move
-    char record[CPR_CHUNK_SIZE]; // the bank being gathered, after room for its chunk header
+    std::deque<Rewrap> rewraps;       // which never moves them: digests do not move
+    char record[CPR_CHUNK_SIZE] = {}; // the bank being gathered, after room for its chunk header
     std::size_t recordBytes = 0;
     std::int64_t banks = 0; // whole ones gathered
 

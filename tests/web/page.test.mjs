@@ -279,7 +279,7 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       await convertThroughChooser(page, "#cpr-to-bin", file("header.cpr", cutInHeader));
       await settled();
       const summary = await results().first().locator(".summary").textContent();
-      assert.match(summary, /^MAME crashes on header\.cpr; libretro-cap32 may crash on it; Caprice32 and Arnold refuse it\./);
+      assert.match(summary, /^MAME crashes on header\.cpr; libretro-cap32 may crash on it; Caprice32, Arnold and 1984 refuse it\./);
     });
 
     test("a cut-short CPR: the readers that fail it first, its warnings, the download, and Fix", async () => {
