@@ -28,8 +28,8 @@ import { spawnSync } from "node:child_process";
 import { randomFillSync } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const args = process.argv.slice(2);
 const flag = (name) => args[0] === name && Boolean(args.shift());
@@ -178,7 +178,7 @@ function browserRss() {
 }
 
 async function benchPage() {
-  const { launchChromium } = await import(pathToFileURL(resolve(import.meta.dirname, "../tests/web/support.mjs")).href);
+  const { launchChromium } = await import(pathToFileURL(resolve(dirname(fileURLToPath(import.meta.url)), "../tests/web/support.mjs")).href);
   // The page takes files up to 512 MiB: BINs of that size and half, and the
   // CPR of each 1 MiB smaller, which its chunk headers bring just under it.
   const files = {};

@@ -21,4 +21,13 @@ cmake --build build --target banksmith-cli -j"$jobs"
 (cd tests/web && npm ci --no-audit --no-fund)
 node --test tests/web/module.test.mjs tests/web/page.test.mjs
 
+# A plain Debian 12 has Node.js 18: where `node` is another, the tests run
+# under Debian's too, so that nothing comes to need a newer one unseen.
+case "$(node --version)" in
+  v18.*) ;;
+  *) debian_node=$(bash scripts/debian-node.sh)
+     echo "the web tests again under Debian's Node.js $("$debian_node" --version)"
+     PATH="$(dirname "$debian_node"):$PATH" node --test tests/web/module.test.mjs tests/web/page.test.mjs ;;
+esac
+
 bench/web.sh --smoke build/cli/banksmith-cli

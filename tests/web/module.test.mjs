@@ -4,9 +4,9 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { after, describe, test } from "node:test";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { DOMParser } from "@xmldom/xmldom";
 
@@ -259,6 +259,8 @@ describe("the interface", () => {
   });
 });
 
+const testsDir = dirname(fileURLToPath(import.meta.url));
+
 // The folder as another project would use it: installed under
 // node_modules/banksmith, imported by name, its typings checked by tsc.
 describe("the npm package", () => {
@@ -289,11 +291,15 @@ describe("the npm package", () => {
     assert.equal(run.stdout, "Done 131148\n");
   });
 
-  test("require() gives it to CommonJS", () => {
+  // require() of an ES module needs Node 20.19 or 22.12; before them CommonJS
+  // takes it with import(), as the package's README says.
+  const requiresModules = process.features.require_module === true;
+  test(requiresModules ? "require() gives it to CommonJS" : "import() gives it to CommonJS", () => {
+    const load = requiresModules ? 'Promise.resolve(require("banksmith"))' : 'import("banksmith")';
     writeFileSync(
       join(project, "use.cjs"),
-      'const { cprToBin } = require("banksmith");\n' +
-        "cprToBin(new Uint8Array(0), null).then((r) => console.log(r.outcome, r.layout, r.warnings.length > 0));\n",
+      `${load}.then(({ cprToBin }) => cprToBin(new Uint8Array(0), null))\n` +
+        "  .then((r) => console.log(r.outcome, r.layout, r.warnings.length > 0));\n",
     );
     const run = spawnSync(process.execPath, ["use.cjs"], { cwd: project, encoding: "utf8" });
     assert.equal(run.stderr, "");
@@ -302,7 +308,7 @@ describe("the npm package", () => {
 
   test("a browser bundler takes it whole, with no module of Node's", () => {
     writeFileSync(join(project, "entry.js"), 'import { binToCpr } from "banksmith";\nbinToCpr(new Uint8Array(3));\n');
-    const esbuild = join(import.meta.dirname, "node_modules/.bin/esbuild");
+    const esbuild = join(testsDir, "node_modules/.bin/esbuild");
     const run = spawnSync(esbuild, ["entry.js", "--bundle", "--platform=browser", "--format=esm", "--outfile=bundle.js"], { cwd: project, encoding: "utf8" });
     assert.equal(run.status, 0, run.stderr);
     assert.doesNotMatch(readFileSync(join(project, "bundle.js"), "utf8"), /["']node:/);
@@ -335,7 +341,7 @@ describe("the npm package", () => {
         "await binToCpr(new Uint8Array(3), { limit: true });\n" +
         "export { done, firstId, banks, asCpr, readers, letter, slot, size, suspect, fixed, crc };\n",
     );
-    const tsc = join(import.meta.dirname, "node_modules/typescript/bin/tsc");
+    const tsc = join(testsDir, "node_modules/typescript/bin/tsc");
     const run = spawnSync(
       process.execPath,
       [tsc, "--noEmit", "--strict", "--target", "es2022", "--module", "nodenext", "use.ts"],

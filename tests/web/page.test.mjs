@@ -8,12 +8,12 @@ import { createHash } from "node:crypto";
 import { closeSync, ftruncateSync, openSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { crc32 } from "node:zlib";
 
 import {
   cliChip,
   cliConvert,
   cliFix,
+  crc32Hex,
   cliInfo,
   cliInfoWithDats,
   convertThroughChooser,
@@ -59,7 +59,6 @@ const tenChunksOf16385 = cprOfBlocks(10, 16385);
 const file = (name, bytes) => ({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
 const results = () => page.locator("#results > li");
 const chipResults = () => page.locator("#chip-results > li");
-const hex = (bytes) => crc32(bytes).toString(16).padStart(8, "0");
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
 
 async function setLimit(checked) {
@@ -131,7 +130,7 @@ describe("conversions as the CLI does them", () => {
         // The BIN's hashes are the download's, under the limit too.
         if (command === "cpr2bin") {
           const report = await line.locator(".report").textContent();
-          assert.ok(report.includes(hex(got)), "the CRC-32 of the download");
+          assert.ok(report.includes(crc32Hex(got)), "the CRC-32 of the download");
           assert.ok(report.includes(sha1(got)), "the SHA-1 of the download");
         }
         // Every line keeps its link for another download.
@@ -187,7 +186,7 @@ describe("conversions as the CLI does them", () => {
     await chunkRows.nth(39).waitFor(); // built on the toggle event, which follows the click
     assert.equal(await chunkRows.count(), 40);
     assert.match(await chunkRows.last().textContent(), /^39/);
-    assert.ok((await report.textContent()).includes(hex(cliConvert("cpr2bin", bytes, false))), "the CRC-32 of the download");
+    assert.ok((await report.textContent()).includes(crc32Hex(cliConvert("cpr2bin", bytes, false))), "the CRC-32 of the download");
   });
 
   test("the box counts as it stands at the click", async () => {

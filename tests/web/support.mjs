@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { crc32 } from "node:zlib";
+import CRC32 from "crc-32";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const webDir = resolve(process.env.BANKSMITH_WEB_DIR ?? join(root, "build-web/web"));
@@ -78,9 +78,13 @@ export function cliInfoWithDats(name, bytes, dats) {
   }
 }
 
+// CRC-32 in eight lower-case hex digits, as the reports print it. Node's own
+// zlib.crc32 is newer than the Node.js of Debian 12.
+export const crc32Hex = (bytes) => (CRC32.buf(bytes) >>> 0).toString(16).padStart(8, "0");
+
 // A DAT of one game whose one file is `bytes`, named `rom`.
 export function datOf(rom, bytes) {
-  const crc = crc32(bytes).toString(16).padStart(8, "0");
+  const crc = crc32Hex(bytes);
   const sha1 = createHash("sha1").update(bytes).digest("hex");
   return `<?xml version="1.0"?>\n<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "http://www.logiqx.com/Dats/datafile.dtd">\n` +
     `<datafile>\n<header><name>Test</name></header>\n<game name="Game"><description>Game &amp; Co</description>\n` +
