@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/framework/dialog.h"
-#include "inspect/conversion_messages.h"
+#include "inspect/messages/conversion_messages.h"
 
 struct ConversionCommand;
 

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "cli/descriptors.h"
-#include "inspect/chip_image.h"
-#include "inspect/naming/dat_file.h"
+#include "inspect/identify/dat_file.h"
+#include "inspect/media/chip_image.h"
 
 namespace banksmith::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/cartridge_build.h"
+#include "inspect/edit/build.h"
 
 namespace banksmith::cli {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/c4cpc_card.h"
-#include "inspect/cartridge_id.h"
-#include "inspect/chip_image.h"
+#include "inspect/identify/cartridge_id.h"
+#include "inspect/media/c4cpc_card.h"
+#include "inspect/media/chip_image.h"
 
 namespace banksmith::cli {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/chip_image.h"
+#include "inspect/media/chip_image.h"
 
 namespace banksmith::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/image_diff.h"
+#include "inspect/compare/image_diff.h"
 #include "inspect/readers/reader_models.h"
 
 namespace banksmith::cli {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/bank_extract.h"
-#include "inspect/symbol_chunk.h"
+#include "inspect/edit/extract.h"
+#include "inspect/report/symbol_chunk.h"
 
 namespace banksmith::cli {
 

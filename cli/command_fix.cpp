@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/cpr_fix.h"
+#include "inspect/edit/fix.h"
 
 namespace banksmith::cli {
 

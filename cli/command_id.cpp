@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/cartridge_id.h"
+#include "inspect/identify/cartridge_id.h"
 
 namespace banksmith::cli {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/cartridge_id.h"
-#include "inspect/chip_image.h"
-#include "inspect/cpr_report.h"
-#include "inspect/naming/dat_file.h"
+#include "inspect/identify/cartridge_id.h"
+#include "inspect/identify/dat_file.h"
+#include "inspect/media/chip_image.h"
+#include "inspect/report/info_output.h"
 
 namespace banksmith::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/cartridge_trim.h"
+#include "inspect/edit/trim.h"
 
 namespace banksmith::cli {
 

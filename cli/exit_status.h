@@ -5,7 +5,7 @@
 
 #include "cli/named_streams.h"
 #include "core/cartridge_image.h"
-#include "inspect/quoted.h"
+#include "inspect/report/quoted.h"
 
 namespace banksmith::cli {
 

@@ -10,7 +10,7 @@
 
 #include "core/cartridge_image.h"
 #include "fuzz/fuzz_files.h"
-#include "inspect/image_reader.h"
+#include "inspect/reading/image_reader.h"
 
 using namespace banksmith;
 

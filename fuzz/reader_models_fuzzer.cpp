@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "inspect/cpr_fix.h"
-#include "inspect/cpr_info.h"
-#include "inspect/naming/checksums.h"
+#include "inspect/edit/fix.h"
+#include "inspect/hashing/checksums.h"
+#include "inspect/report/inspection.h"
 
 using namespace banksmith;
 

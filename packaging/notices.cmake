@@ -73,7 +73,7 @@ set(mame_list_what "the table of known cartridges (names, sizes, CRC-32 and SHA-
 set(mame_list_copyright "MAME's software list contributors")
 set(mame_list_licence CC0-1.0)
 set(mame_list_in deb windows web)
-set(mame_list_files inspect/naming/known_cartridges_table.cpp)
+set(mame_list_files inspect/identify/known_cartridges_table.cpp)
 
 set(banksmith_licences ${CMAKE_CURRENT_LIST_DIR}/licences)
 file(GLOB licence_files ${banksmith_licences}/*.txt)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes inspect/naming/known_cartridges_table.cpp, the table of known cartridges,
+"""Writes inspect/identify/known_cartridges_table.cpp, the table of known cartridges,
 from MAME's software list of CPC Plus and GX4000 cartridges (gx4000.xml, in
 Debian's mame-data). Each <software> entry must hold exactly one <rom>, the
 whole cartridge image, with its size, CRC-32 and SHA-1; a list that does not
@@ -16,7 +16,7 @@ import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_LIST = "/usr/share/games/mame/hash/gx4000.xml"
-DEFAULT_OUTPUT = os.path.join(ROOT, "inspect", "naming", "known_cartridges_table.cpp")
+DEFAULT_OUTPUT = os.path.join(ROOT, "inspect", "identify", "known_cartridges_table.cpp")
 LICENCE = "CC0-1.0"
 
 

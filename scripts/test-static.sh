@@ -26,12 +26,12 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || stat
 
 # digests_bcrypt.cpp and xml_xmllite.cpp are the Windows build's digests
 # and XML parser: they are read with the MinGW commands below.
-windows_only='^inspect/naming/(digests_bcrypt|xml_xmllite)\.cpp$'
-printf '%s\n' core/*.cpp inspect/*.cpp inspect/*/*.cpp cli/*.cpp |
+windows_only='^inspect/windows/'
+printf '%s\n' core/*.cpp inspect/*/*.cpp cli/*.cpp |
   grep -Ev "$windows_only" |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet 2>/dev/null || status=1
 # Of cli/, only the files with Windows code of their own are read again this way.
-{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/naming/digests_bcrypt.cpp inspect/naming/xml_xmllite.cpp; } |
+{ find app -name '*.cpp' -print0; grep -lZ _WIN32 cli/*.cpp; printf '%s\0' inspect/windows/digests_bcrypt.cpp inspect/windows/xml_xmllite.cpp; } |
   xargs -0 -P "$jobs" -n 1 clang-tidy -p build-tidy-win --quiet "${mingw_args[@]}" 2>/dev/null || status=1
 
 # Emscripten's compiler is clang for the wasm32 target, with its own system

@@ -21,16 +21,16 @@
 #include <vector>
 
 #include "core/cartridge_image.h"
-#include "inspect/chip_image.h"
-#include "inspect/conversion_messages.h"
-#include "inspect/cpr_fix.h"
-#include "inspect/cpr_info.h"
-#include "inspect/cpr_report.h"
-#include "inspect/json_writer.h"
-#include "inspect/naming/checksums.h"
-#include "inspect/naming/dat_file.h"
-#include "inspect/naming/image_hashes.h"
-#include "inspect/quoted.h"
+#include "inspect/edit/fix.h"
+#include "inspect/hashing/checksums.h"
+#include "inspect/identify/dat_file.h"
+#include "inspect/identify/image_hashes.h"
+#include "inspect/media/chip_image.h"
+#include "inspect/messages/conversion_messages.h"
+#include "inspect/report/info_output.h"
+#include "inspect/report/inspection.h"
+#include "inspect/report/json_writer.h"
+#include "inspect/report/quoted.h"
 
 using banksmith::ConversionResult;
 

@@ -5,7 +5,7 @@
 #include "core/cartridge_image.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/readers/peer_readers.h"
-#include "inspect/symbol_chunk.h"
+#include "inspect/report/symbol_chunk.h"
 
 namespace banksmith {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/cpr_walk.h"
 #include "inspect/readers/bank_contents.h"
+#include "inspect/reading/record_walk.h"
 
 namespace banksmith {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/naming/checksums.h"
+#include "inspect/hashing/checksums.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json_value.h"

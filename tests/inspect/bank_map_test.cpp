@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/bank_map.h"
-#include "inspect/json_writer.h"
+#include "inspect/report/bank_map.h"
+#include "inspect/report/json_writer.h"
 #include "tests/cli/json_value.h"
 
 using namespace banksmith;

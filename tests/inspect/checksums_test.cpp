@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "inspect/naming/checksums.h"
+#include "inspect/hashing/checksums.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;

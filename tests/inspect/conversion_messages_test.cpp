@@ -1,4 +1,4 @@
-#include "inspect/conversion_messages.h"
+#include "inspect/messages/conversion_messages.h"
 
 #include <gtest/gtest.h>
 

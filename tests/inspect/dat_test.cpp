@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "inspect/cartridge_id.h"
-#include "inspect/naming/checksums.h"
-#include "inspect/naming/dat_file.h"
+#include "inspect/hashing/checksums.h"
+#include "inspect/identify/cartridge_id.h"
+#include "inspect/identify/dat_file.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/core/test_files.h"
 

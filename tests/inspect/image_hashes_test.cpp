@@ -8,7 +8,7 @@
 #include <streambuf>
 #include <string>
 
-#include "inspect/naming/image_hashes.h"
+#include "inspect/identify/image_hashes.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "inspect/json_writer.h"
+#include "inspect/report/json_writer.h"
 #include "tests/cli/json_value.h"
 
 namespace banksmith {

@@ -7,9 +7,9 @@
 
 #include <sstream>
 
-#include "inspect/cartridge_trim.h"
-#include "inspect/naming/image_hashes.h"
-#include "inspect/naming/known_cartridges.h"
+#include "inspect/edit/trim.h"
+#include "inspect/identify/image_hashes.h"
+#include "inspect/identify/known_cartridges.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "inspect/cpr_fix.h"
-#include "inspect/cpr_info.h"
-#include "inspect/naming/checksums.h"
+#include "inspect/edit/fix.h"
+#include "inspect/hashing/checksums.h"
+#include "inspect/report/inspection.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/core/test_files.h"
 

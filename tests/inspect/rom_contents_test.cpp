@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "inspect/rom_contents.h"
+#include "inspect/report/rom_contents.h"
 
 using namespace banksmith;
 

@@ -1,0 +1,51 @@
+// Which of the three layouts a cartridge file is written in, and how many
+// 16 KiB pages it holds, found as the file streams by.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "core/cpr_stream.h"
+#include "inspect/reading/record_walk.h"
+
+namespace banksmith {
+
+struct CartridgeFamily {
+    CartridgeFormat format = CartridgeFormat::Standard;
+    std::int64_t pages = 0;         // 16 KiB pages (banks) the cartridge holds
+    std::int64_t pagesPerSlot = -1; // an extended file's "NBBK" count; -1 without one
+};
+
+// Whether a whole header says "RIFF" and form type "CXME".
+bool IsExtendedHeader(const CprHeaderFacts& header);
+
+// Whether the file is of form type "CXME"; the input is set back to its start.
+bool IsExtendedFile(std::istream& input);
+
+// "standard", "legacy" or "extended".
+const char* FamilyKey(CartridgeFormat format);
+
+// An extended file is of form type "CXME"; its pages run to the highest "CX"
+// number. A legacy one is an "AMS!" file that names banks past 31 by
+// "cb32" to "cb95"; its banks run to the highest. Any other file is read as a
+// standard cartridge of the banks cpr2bin gives.
+class FamilyFinder : public CprVisitor {
+public:
+    void Header(const CprHeaderFacts& header) override;
+    void Data(const char* bytes, std::size_t size) override;
+    void Chunk(const CprChunkFacts& chunk) override;
+
+    CartridgeFamily Family() const;
+
+private:
+    bool extended_ = false;
+    bool amsForm_ = false;
+    unsigned char firstBytes_[2] = {};
+    std::size_t firstBytesSeen_ = 0; // of the current chunk's data
+    std::int64_t pagesPerSlot_ = -1;
+    std::int64_t highestPage_ = -1;
+    std::int64_t highestBankId_ = -1;
+    std::uint64_t binBytes_ = 0;
+};
+
+} // namespace banksmith
