@@ -16,8 +16,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
+# The README and the reference it links to, with the pictures they show.
+function(banksmith_install_docs destination)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${destination} COMPONENT docs)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${destination}/docs COMPONENT docs
+    FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+  install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION ${destination}/bench COMPONENT docs)
+endfunction()
+
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT docs)
+  banksmith_install_docs(.)
   # Written with Windows' line ends, for Notepad and the like.
   banksmith_write_notices(windows ${CMAKE_BINARY_DIR}/notices-lf.txt)
   configure_file(${CMAKE_BINARY_DIR}/notices-lf.txt ${CMAKE_BINARY_DIR}/NOTICES.txt
@@ -50,8 +58,9 @@ else()
     ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
   banksmith_write_debian_copyright(${CMAKE_BINARY_DIR}/debian/copyright "${BANKSMITH_MAINTAINER}")
   banksmith_gzip(${CMAKE_BINARY_DIR}/debian/changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/debian/copyright
-    ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION ${doc_dir} COMPONENT docs)
+  banksmith_install_docs(${doc_dir})
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${doc_dir} COMPONENT docs)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL cli man docs)

@@ -35,6 +35,8 @@ lintian --fail-on error,warning build/*.deb
 deb_root=$(mktemp -d)
 trap 'rm -rf "$deb_root"' EXIT
 dpkg-deb -x build/*.deb "$deb_root"
+# The README and the reference it links to travel together.
+python3 tests/docs_check.py --links-only --root "$deb_root/usr/share/doc/banksmith-cli"
 MANWIDTH=100 man -l "$deb_root/usr/share/man/man1/banksmith-cli.1.gz" 2>/dev/null |
   sed -n '/^COMMANDS/,/^OPTIONS/p' >build/man-commands.txt
 for command in $(build/cli/banksmith-cli --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF {print $1}'); do
@@ -50,6 +52,7 @@ expect build-win/zip-contents.txt " $top/Banksmith\.exe$" " $top/banksmith-cli\.
 unpacked=$(mktemp -d)
 trap 'rm -rf "$deb_root" "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
+python3 tests/docs_check.py --links-only --root "$unpacked/$top"
 for component in CLI11 zlib mingw-w64 winpthreads; do
   grep -q "$component" "$unpacked/$top/NOTICES.txt" || { echo "NOTICES.txt does not name $component"; exit 1; }
 done

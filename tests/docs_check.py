@@ -5,6 +5,7 @@
   core/, inspect/, cli/, web/ and app/ is named in it;
 - README.md and docs/*.md: every relative link reaches a file, and every
   #anchor a heading of that file;
+- with --links-only, the links alone: a package's documentation folder;
 - with --cli: every option that `banksmith-cli COMMAND --help` lists stands
   in that command's synopsis in docs/commands.md.
 
@@ -148,9 +149,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", type=Path, default=Path(__file__).resolve().parent.parent)
     parser.add_argument("--cli", help="banksmith-cli, to read the synopsis against its --help")
+    parser.add_argument("--links-only", action="store_true",
+                        help="only the links: for the documentation as a package lays it out")
     args = parser.parse_args()
     faults = []
-    check_architecture(args.root, faults)
+    if not args.links_only:
+        check_architecture(args.root, faults)
     check_links(args.root, faults)
     if args.cli:
         check_synopsis(args.root, args.cli, faults)
