@@ -293,6 +293,7 @@ TEST_F(CliCard, RefusalsChangeNothing)
 // advice lays the card out.
 TEST_F(CliCard, WhatARefusalAdvisesCardTakes)
 {
+    WriteFile(dir.Path("legacy.cpr"), CprOfImage(Pattern(71 * kBlock)));
     Files twelveHeld = kShipped;
     for (const char slot : std::string("3456789ABCDE"))
         twelveHeld["_C4CPC/" + std::string(1, slot) + "/OLD.BIN"] = "old";
@@ -310,6 +311,9 @@ TEST_F(CliCard, WhatARefusalAdvisesCardTakes)
          {},
          std::vector<std::string>(3, "game.bin"),
          {"--replace"}},
+        // Nothing card takes would help these.
+        {"more than slots 1 to E", kShipped, {}, std::vector<std::string>(15, "game.bin"), {}},
+        {"more than a slot holds", kShipped, {}, {"legacy.cpr"}, {}},
     };
     const std::regex option("--[a-z0-9-]+");
     for (const auto& c : cases) {
