@@ -144,7 +144,7 @@ Runner DeclareCard(CLI::App& app)
     std::string kindsHelp = "the flash cartridge:";
     for (const CardKind& kind : kCardKinds) {
         kinds.push_back(kind.name);
-        kindsHelp += std::string(" ") + kind.name + ", " + kind.help;
+        kindsHelp += std::string(" ") + kind.name + " (" + kind.help + ")";
     }
     app.add_option("KIND", options->kind, kindsHelp)->check(CLI::IsMember(kinds))->required();
     app.add_option("DIR", options->folder, "the SD card, or a folder to copy onto it")

@@ -15,8 +15,7 @@ namespace banksmith {
 namespace fs = std::filesystem;
 
 const CardKind kCardKinds[1] = {
-    {"c4cpc", "the C4CPC, which reads one CPR or BIN of at most 512 KiB from each of its slot "
-              "folders, _C4CPC/0 to F"},
+    {"c4cpc", "the C4CPC, which reads slot folders _C4CPC/0 to F"},
 };
 
 namespace {
