@@ -226,7 +226,7 @@ CardPlan PlanCard(const std::vector<CardCartridge>& cartridges, const CardReques
 CardWritten WriteCard(const CardPlan& plan, CardFiles& files)
 {
     CardWritten written;
-    std::vector<fs::path> made; // deepest first within each slot
+    std::vector<fs::path> made; // the folders made, deepest first
     const auto undo = [&] {
         files.Discard();
         std::error_code error;
