@@ -167,6 +167,7 @@ TEST_F(CliCard, TakesSlotsOneToEAndRemovesOnlyTheFilesItReplaces)
     Files fullCard = kShipped;
     for (const char slot : std::string("123456789ABCDE"))
         fullCard["_C4CPC/" + std::string(1, slot) + "/OLD.BIN"] = Pattern(kBlock + 7);
+    const std::string unfixed = ReadFile(dir.Path("game.cpr"));
     Files fourteen;
     for (const char slot : std::string("123456789ABCDE"))
         fourteen["_C4CPC/" + std::string(1, slot) + "/game.bin"] = kGameBin;
@@ -234,6 +235,12 @@ TEST_F(CliCard, TakesSlotsOneToEAndRemovesOnlyTheFilesItReplaces)
          std::vector<std::string>(15, "game.bin"),
          9,
          fullCard},
+        {"the file of the slot itself, which fix would change",
+         With(kShipped, {{"_C4CPC/1/game.cpr", unfixed}}),
+         {"--slot", "1", "--replace"},
+         {"sd/_C4CPC/1/game.cpr"},
+         5,
+         With(kShipped, {{"_C4CPC/1/game.cpr", unfixed}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
