@@ -120,6 +120,19 @@ TEST_F(CliCard, FillsTheFreeSlotsAndWritesACprAsFixDoes)
     EXPECT_EQ(Tree(dir.Path("sd")).size(), 5u);
 }
 
+TEST_F(CliCard, ASlotInUseNeedsReplaceAndLosesItsOldFileOnlyThen)
+{
+    ASSERT_EQ(Card({"--slot", "0"}, {"game.bin"}).status, 4);
+    EXPECT_TRUE(Exists(dir.Path("sd/_C4CPC/0/BASIC.CPR")));
+    EXPECT_FALSE(Exists(dir.Path("sd/_C4CPC/0/game.bin")));
+
+    const CliRun run = Card({"--slot", "0", "--replace"}, {"game.bin"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists(dir.Path("sd/_C4CPC/0/BASIC.CPR")));
+    EXPECT_EQ(ReadFile(dir.Path("sd/_C4CPC/0/game.bin")), ReadFile(dir.Path("game.bin")));
+    EXPECT_NE(run.out.find("(replaces BASIC.CPR)"), std::string::npos) << run.out;
+}
+
 // Run twice, as a Makefile does, the card holds one copy of each cartridge,
 // and the second run says where it is.
 TEST_F(CliCard, ACartridgeTheCardHoldsAlreadyIsNotAddedAgain)
