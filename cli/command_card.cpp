@@ -19,8 +19,7 @@ namespace banksmith::cli {
 namespace {
 
 struct CardOptions {
-    bool byId = false;
-    bool byOrder = false;
+    ReadingOptions reading;
     std::string kind; // the flash cartridge: c4cpc
     std::string folder;
     std::vector<std::string> carts;
@@ -89,9 +88,7 @@ int RunCard(const CardOptions& options)
 
     CardRequest request;
     request.card = PathOfName(options.folder);
-    request.reading = options.byId      ? FixReading::ById
-                      : options.byOrder ? FixReading::ByOrder
-                                        : FixReading::Unchosen;
+    request.reading = options.reading.Chosen();
     request.slot = options.slot.empty() ? -1 : std::stoi(options.slot, nullptr, 16);
     request.replace = options.replace;
     const CardPlan plan = PlanCard(cartridges, request);
@@ -134,12 +131,7 @@ Runner DeclareCard(CLI::App& app)
     app.add_flag("--replace", options->replace,
                  "put cartridges in slots that hold files; their old files are removed once "
                  "the new ones are written");
-    CLI::Option* byId =
-        app.add_flag("--by-id", options->byId,
-                     "where ids and file order disagree, put chunks in the banks their ids name");
-    app.add_flag("--by-order", options->byOrder,
-                 "where ids and file order disagree, put chunks in banks in file order")
-        ->excludes(byId);
+    AddReadingOptions(app, options->reading);
     std::vector<std::string> kinds;
     std::string kindsHelp = "the flash cartridge:";
     for (const CardKind& kind : kCardKinds) {
