@@ -121,6 +121,7 @@ Runner DeclareCard(CLI::App& app)
 {
     auto options = std::make_shared<CardOptions>();
     std::vector<std::string> slots;
+    slots.reserve(kC4cpcSlots);
     for (int slot = 0; slot < kC4cpcSlots; ++slot)
         slots.push_back(C4cpcSlotName(slot));
     app.add_option("--slot", options->slot,
