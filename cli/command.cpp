@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/descriptors.h"
+#include "inspect/edit/fix.h"
 #include "inspect/identify/dat_file.h"
 #include "inspect/media/chip_image.h"
 
@@ -37,6 +38,21 @@ void AddFormatOption(CLI::App& app, std::string& format)
                    "extended: \"CXME\" with pages 0 to 255 in slots of 32")
         ->check(CLI::IsMember({"standard", "legacy", "extended"}))
         ->option_text("FORMAT (default standard)");
+}
+
+FixReading ReadingOptions::Chosen() const
+{
+    return byId ? FixReading::ById : byOrder ? FixReading::ByOrder : FixReading::Unchosen;
+}
+
+void AddReadingOptions(CLI::App& app, ReadingOptions& reading)
+{
+    CLI::Option* byId =
+        app.add_flag("--by-id", reading.byId,
+                     "where ids and file order disagree, put chunks in the banks their ids name");
+    app.add_flag("--by-order", reading.byOrder,
+                 "where ids and file order disagree, put chunks in banks in file order")
+        ->excludes(byId);
 }
 
 void AddDatOption(CLI::App& app, std::vector<std::string>& dats)

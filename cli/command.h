@@ -20,6 +20,7 @@ class App;
 namespace banksmith {
 struct SlotCartridge;
 struct DatFile;
+enum class FixReading;
 } // namespace banksmith
 
 namespace banksmith::cli {
@@ -59,6 +60,15 @@ int UsageFailure(const Command& command, const std::string& message);
 // --format standard|legacy|extended, of build and fix.
 void AddFormatOption(CLI::App& app, std::string& format);
 CartridgeFormat FormatNamed(const std::string& format);
+
+// --by-id | --by-order, of fix and card: which reading of a CPR whose chunk
+// ids and file order disagree gives its banks.
+struct ReadingOptions {
+    bool byId = false;
+    bool byOrder = false;
+    FixReading Chosen() const;
+};
+void AddReadingOptions(CLI::App& app, ReadingOptions& reading);
 
 // --dat DAT, of id and info; given any number of times.
 void AddDatOption(CLI::App& app, std::vector<std::string>& dats);

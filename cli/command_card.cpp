@@ -1,31 +1,25 @@
 // card: cartridges laid out for the SD card of a flash cartridge, the
-// C4CPC's: each in a slot folder of its own, written whole; files a slot held
-// before are removed only once every new one is in place.
+// C4CPC's (inspect/media/c4cpc_card.h decides and writes); this parses the
+// options, opens the cartridges and the files written, and says what the
+// plan gives.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/command.h"
-#include "inspect/identify/cartridge_id.h"
 #include "inspect/media/c4cpc_card.h"
-#include "inspect/media/chip_image.h"
 
 namespace banksmith::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct CardOptions {
+    ReadingOptions reading;
     std::string kind; // the flash cartridge: c4cpc
     std::string folder;
     std::vector<std::string> carts;
@@ -33,132 +27,125 @@ struct CardOptions {
     bool replace = false;
 };
 
-// The cartridge files a slot folder holds: the card reads a CPR or a BIN.
-std::vector<fs::path> CartridgeFiles(const fs::path& folder)
-{
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string extension = it->path().extension().u8string();
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if ((extension == ".cpr" || extension == ".bin") && it->is_regular_file(error))
-            files.push_back(it->path());
+// The new files of a card, each written under a temporary name beside its
+// own and given that name only once all are written.
+class CardFileOutputs : public CardFiles {
+public:
+    ConversionResult Open(const std::filesystem::path& file, std::ostream*& stream) override
+    {
+        files_.push_back(std::make_unique<NamedOutput>(file.u8string()));
+        stream = &files_.back()->Stream();
+        return files_.back()->Open(OutputMode::WholeFile);
     }
-    return files;
-}
 
-std::string Listed(const std::vector<fs::path>& files)
-{
-    std::string names;
-    for (const fs::path& file : files)
-        names += (names.empty() ? "" : ", ") + file.filename().u8string();
-    return names;
-}
+    ConversionResult Close() override { return files_.back()->Close(); }
+
+    ConversionResult Commit() override
+    {
+        for (failed_ = 0; failed_ < files_.size(); ++failed_)
+            if (const ConversionResult result = files_[failed_]->Commit();
+                result != ConversionResult::Done)
+                return result;
+        return ConversionResult::Done;
+    }
+
+    void Discard() override
+    {
+        described_ = Described();
+        files_.clear(); // each removes its temporary file
+    }
+
+    // The file that failed: the one opened last, or the one Commit could
+    // not rename.
+    Endpoint Described() const
+    {
+        if (files_.empty())
+            return described_;
+        return files_[failed_ < files_.size() ? failed_ : files_.size() - 1]->Described();
+    }
+
+private:
+    std::vector<std::unique_ptr<NamedOutput>> files_;
+    std::size_t failed_ = SIZE_MAX;
+    Endpoint described_;
+};
 
 int RunCard(const CardOptions& options)
 {
-    const fs::path card = PathOfName(options.folder);
     const std::vector<std::string>& names = options.carts;
     if (std::find(names.begin(), names.end(), kStandardStream) != names.end())
         return UsageFailure(kCard, "'-' cannot go on a card: a slot's file takes its name");
-    std::vector<SlotCartridge> cartridges;
-    std::vector<std::uint64_t> sizes;
-    if (const int status =
-            ReadSlotCartridges(names, "on the card", "nothing was changed", cartridges, sizes);
-        status != kSuccess)
-        return status;
-
-    std::array<std::vector<fs::path>, kC4cpcSlots> held;
-    std::array<bool, kC4cpcSlots> inUse{};
-    for (int slot = 0; slot < kC4cpcSlots; ++slot) {
-        held[slot] = CartridgeFiles(card / PathOfName(C4cpcSlotFolder(slot)));
-        inUse[slot] = !held[slot].empty();
+    std::vector<std::unique_ptr<NamedInput>> inputs;
+    std::vector<CardCartridge> cartridges;
+    for (const std::string& name : names) {
+        inputs.push_back(std::make_unique<NamedInput>(name));
+        if (const ConversionResult opened = inputs.back()->Open(InputAccess::Seekable);
+            opened != ConversionResult::Done)
+            return ReportConversion(opened, inputs.back()->Described(), Endpoint{});
+        cartridges.push_back(CardCartridge{name, inputs.back()->Described().what, PathOfName(name),
+                                           &inputs.back()->Stream()});
     }
-    const int chosen = options.slot.empty() ? -1 : std::stoi(options.slot, nullptr, 16);
-    const CardPlan plan = PlanC4cpcCard(names, sizes, inUse, chosen, options.replace);
+
+    CardRequest request;
+    request.card = PathOfName(options.folder);
+    request.reading = options.reading.Chosen();
+    request.slot = options.slot.empty() ? -1 : std::stoi(options.slot, nullptr, 16);
+    request.replace = options.replace;
+    const CardPlan plan = PlanCard(cartridges, request);
+    if (plan.outcome == ConversionResult::SameFile)
+        return ReportConversion(
+            plan.outcome, Endpoint{},
+            NamedOutput(plan.placements[plan.failed].file.u8string()).Described());
+    if (plan.outcome != ConversionResult::Done)
+        return ReportConversion(plan.outcome, inputs[plan.failed]->Described(), Endpoint{});
     if (!plan.refusal.empty())
         return Fail(plan.slotInUse ? kOutputOpenFailed : kLayoutRefused,
                     plan.refusal + "; nothing was changed");
+    inputs.clear();
 
-    // Every file is written under a temporary name before any takes its own.
-    std::vector<std::unique_ptr<NamedOutput>> outputs;
-    ConversionResult result = ConversionResult::Done;
-    for (std::size_t i = 0; i < cartridges.size() && result == ConversionResult::Done; ++i) {
-        const fs::path folder = card / PathOfName(C4cpcSlotFolder(plan.slots[i]));
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            return Fail(
-                kOutputOpenFailed,
-                WithReason("cannot make folder " + Quoted(folder.u8string()), error.message()));
-        const std::string name = (folder / PathOfName(names[i]).filename()).u8string();
-        if (NamesSameFile(names[i], name))
-            return ReportConversion(ConversionResult::SameFile, Endpoint{},
-                                    NamedOutput(name).Described());
-        outputs.push_back(std::make_unique<NamedOutput>(name));
-        const std::string& bytes =
-            cartridges[i].canonical.empty() ? cartridges[i].image : cartridges[i].canonical;
-        result = WriteOutput(
-            *outputs.back(),
-            [&bytes](std::ostream& out) {
-                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                return ConversionResult::Done; // a failed write shows when the output closes
-            },
-            OutputMode::WholeFile);
-    }
-    if (result != ConversionResult::Done)
-        return ReportConversion(result, Endpoint{}, outputs.back()->Described());
-
-    // The files the slots held go once the new ones stand.
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        for (const fs::path& old : held[plan.slots[i]]) {
-            std::error_code error;
-            if (!fs::equivalent(old, PathOfName(outputs[i]->Name()), error))
-                fs::remove(old, error);
-        }
-
-    std::ostream& out = std::cout;
-    for (int slot = 0; slot < kC4cpcSlots; ++slot) {
-        out << C4cpcSlotFolder(slot) << ": ";
-        std::size_t placed = 0;
-        while (placed < plan.slots.size() && plan.slots[placed] != slot)
-            ++placed;
-        if (placed < plan.slots.size()) {
-            std::istringstream image(cartridges[placed].image);
-            out << PathOfName(names[placed]).filename().u8string() << ", "
-                << KnownName(IdentifyCartridge(image)) << ", " << SizeText(sizes[placed]);
-            if (!held[slot].empty())
-                out << " (replaces " << Listed(held[slot]) << ")";
-        } else {
-            out << (held[slot].empty() ? "empty" : Listed(held[slot]));
-        }
-        out << '\n';
-    }
-    return out.flush() ? kSuccess : kWriteFailed;
+    CardFileOutputs files;
+    const CardWritten written = WriteCard(plan, files);
+    if (!written.folder.empty())
+        return Fail(
+            kOutputOpenFailed,
+            WithReason("cannot make folder " + Quoted(written.folder.u8string()), written.reason));
+    if (written.outcome != ConversionResult::Done)
+        return ReportConversion(written.outcome, Endpoint{}, files.Described());
+    for (const std::string& line : CardUnchanged(plan))
+        WriteErrorLine(line);
+    WriteCardReport(std::cout, plan);
+    return std::cout.flush() ? kSuccess : kWriteFailed;
 }
 
 Runner DeclareCard(CLI::App& app)
 {
     auto options = std::make_shared<CardOptions>();
+    std::vector<std::string> slots;
+    slots.reserve(kC4cpcSlots);
+    for (int slot = 0; slot < kC4cpcSlots; ++slot)
+        slots.push_back(C4cpcSlotName(slot));
     app.add_option("--slot", options->slot,
                    "the slot, 0 to F, for the one cartridge given; by default the free slots "
                    "from 1 to E in order (0 is BASIC's, F the browser's)")
-        ->check(CLI::IsMember(
-            {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"},
-            CLI::ignore_case))
+        ->check(CLI::IsMember(slots, CLI::ignore_case))
         ->option_text("N");
     app.add_flag("--replace", options->replace,
                  "put cartridges in slots that hold files; their old files are removed once "
                  "the new ones are written");
-    app.add_option("KIND", options->kind, "the flash cartridge: c4cpc")
-        ->check(CLI::IsMember({"c4cpc"}))
-        ->required();
+    AddReadingOptions(app, options->reading);
+    std::vector<std::string> kinds;
+    std::string kindsHelp = "the flash cartridge:";
+    for (const CardKind& kind : kCardKinds) {
+        kinds.push_back(kind.name);
+        kindsHelp += std::string(" ") + kind.name + " (" + kind.help + ")";
+    }
+    app.add_option("KIND", options->kind, kindsHelp)->check(CLI::IsMember(kinds))->required();
     app.add_option("DIR", options->folder, "the SD card, or a folder to copy onto it")
         ->type_name("DIR")
         ->required();
     app.add_option("CARTS", options->carts,
-                   "the cartridges, BIN or CPR; a CPR is written as fix writes it")
+                   "the cartridges, BIN or CPR; a CPR is written as fix writes it; one that a "
+                   "slot holds already is not written again")
         ->type_name("PATH ...")
         ->required();
     return [options] {
@@ -171,9 +158,10 @@ Runner DeclareCard(CLI::App& app)
 } // namespace
 
 const Command kCard = {
-    "card", "banksmith-cli card [--slot N] [--replace] c4cpc DIR CART ...",
+    "card", "banksmith-cli card [--slot N] [--replace] [--by-id | --by-order] c4cpc DIR CART ...",
     "Lay cartridges out on the SD card of a C4CPC: each in a slot folder of its own, "
-    "DIR/_C4CPC/1 to E, a CPR as fix writes it, a BIN as it is; prints the slots",
+    "DIR/_C4CPC/1 to E, a CPR as fix writes it, a BIN as it is, one already on the card left "
+    "where it is; prints the slots",
     DeclareCard};
 
 } // namespace banksmith::cli

@@ -86,7 +86,7 @@ std::string SizeText(std::uint64_t bytes)
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-SlotCartridge ReadSlotCartridge(std::istream& input)
+SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
 {
     SlotCartridge cartridge;
     char header[CPR_HEADER_SIZE];
@@ -115,13 +115,12 @@ SlotCartridge ReadSlotCartridge(std::istream& input)
 
     // A CPR: the banks that fix keeps, as the image that its canonical file
     // gives back.
-    const FixPlan plan = PlanFix(input, FixReading::Unchosen);
+    const FixPlan plan = PlanFix(input, reading);
     cartridge.outcome = plan.outcome;
     cartridge.refusal = plan.refusal;
-    if (plan.outcome != ConversionResult::Done || !plan.refusal.empty())
-        return cartridge;
     cartridge.bytes = static_cast<std::uint64_t>(plan.bankCount) * CPR_BLOCK_SIZE;
-    if (cartridge.bytes > kLargestSlot)
+    if (plan.outcome != ConversionResult::Done || !plan.refusal.empty() ||
+        cartridge.bytes > kLargestSlot)
         return cartridge;
     std::stringstream canonical;
     std::ostringstream image;

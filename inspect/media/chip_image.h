@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "inspect/edit/fix.h"
 
 namespace banksmith {
 
@@ -50,8 +51,9 @@ struct SlotCartridge {
     std::string canonical; // a CPR's file as `fix` writes it, with the image
 };
 
-// Reads a cartridge file from its start; it must be seekable.
-SlotCartridge ReadSlotCartridge(std::istream& input);
+// Reads a cartridge file from its start; it must be seekable. A CPR's banks
+// are those `fix` keeps with `reading`; a CPR refused still gives its size.
+SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading = FixReading::Unchosen);
 
 // The boards whose settings the report gives.
 enum class ChipBoard { None, Etomuc, F1ac0 };

@@ -1,4 +1,4 @@
-// fix, trim, build and extract write whole files or none: after a refusal, a
+// fix, trim, build, extract and card write whole files or none: after a refusal, a
 // failed write or a killed run, the output's name holds what stood there
 // before and no temporary file is left but one plainly named as such; and
 // fix and trim --in-place, which replace their files the same way.
@@ -72,6 +72,9 @@ struct WholeFileCase {
     std::string output;
     std::vector<std::string> before;
     std::vector<std::string> after;
+    // What stands at the output before, by path in the test's folder; by
+    // default "old output" at the output itself.
+    std::map<std::string, std::string> old;
 };
 
 // `arguments`, each "@NAME" made the path of NAME in `dir`.
@@ -90,18 +93,37 @@ std::vector<std::string> InDir(const TempDir& dir, std::vector<std::string> argu
 TEST(CliWholeFile, ARefusalOrAFullDiskLeavesTheOutputAsItWas)
 {
     const WholeFileCase cases[] = {
-        {"fix refused", {{"in.cpr", SwappedCpr()}}, "out.cpr", {"fix", "@in.cpr"}, {}},
-        {"fix", {{"in.cpr", CprToFix(4)}}, "out.cpr", {"fix", "@in.cpr"}, {}},
-        {"trim refused", {{"in.cpr", SwappedCpr()}}, "out.cpr", {"trim", "@in.cpr"}, {}},
-        {"trim", {{"in.cpr", CprToTrim()}}, "out.cpr", {"trim", "--banks", "4", "@in.cpr"}, {}},
-        {"build refused", {{"a.bin", Pattern(kBlock)}}, "out.cpr", {"build"}, {"32=@a.bin"}},
-        {"build", {{"a.bin", Pattern(4 * kBlock)}}, "out.cpr", {"build"}, {"0=@a.bin"}},
+        {"fix refused", {{"in.cpr", SwappedCpr()}}, "out.cpr", {"fix", "@in.cpr"}, {}, {}},
+        {"fix", {{"in.cpr", CprToFix(4)}}, "out.cpr", {"fix", "@in.cpr"}, {}, {}},
+        {"trim refused", {{"in.cpr", SwappedCpr()}}, "out.cpr", {"trim", "@in.cpr"}, {}, {}},
+        {"trim", {{"in.cpr", CprToTrim()}}, "out.cpr", {"trim", "--banks", "4", "@in.cpr"}, {}, {}},
+        {"build refused", {{"a.bin", Pattern(kBlock)}}, "out.cpr", {"build"}, {"32=@a.bin"}, {}},
+        {"build", {{"a.bin", Pattern(4 * kBlock)}}, "out.cpr", {"build"}, {"0=@a.bin"}, {}},
         {"extract refused",
          {{"in.cpr", PagePast255()}},
          "banks",
          {"extract", "--force", "@in.cpr"},
-         {}},
-        {"extract", {{"in.cpr", CprToTrim()}}, "banks", {"extract", "--force", "@in.cpr"}, {}},
+         {},
+         {{"banks/bank00.bin", "old bank"}}},
+        {"extract",
+         {{"in.cpr", CprToTrim()}},
+         "banks",
+         {"extract", "--force", "@in.cpr"},
+         {},
+         {{"banks/bank00.bin", "old bank"}}},
+        // The first cartridge is written whole before the second fails.
+        {"card refused",
+         {{"a.bin", Pattern(kBlock)}, {"b.bin", Pattern(32 * kBlock + 1)}},
+         "sd",
+         {"card", "--replace", "c4cpc"},
+         {"@a.bin", "@b.bin"},
+         {{"sd/_C4CPC/1/old.bin", "old output"}}},
+        {"card",
+         {{"a.bin", Pattern(kBlock)}, {"b.cpr", CprToFix(4)}},
+         "sd",
+         {"card", "--replace", "c4cpc"},
+         {"@a.bin", "@b.cpr"},
+         {{"sd/_C4CPC/1/old.bin", "old output"}, {"sd/_C4CPC/2/OLD.CPR", "old output"}}},
     };
     for (const WholeFileCase& c : cases) {
         const bool refused = std::string(c.name).find("refused") != std::string::npos;
@@ -110,9 +132,12 @@ TEST(CliWholeFile, ARefusalOrAFullDiskLeavesTheOutputAsItWas)
             TempDir dir;
             for (const auto& [name, bytes] : c.inputs)
                 WriteFile(dir.Path(name), bytes);
-            if (outputExists && c.output == "banks") {
-                std::filesystem::create_directory(std::filesystem::u8path(dir.Path("banks")));
-                WriteFile(dir.Path("banks/bank00.bin"), "old bank");
+            if (outputExists && !c.old.empty()) {
+                for (const auto& [name, bytes] : c.old) {
+                    const auto path = std::filesystem::u8path(dir.Path(name));
+                    std::filesystem::create_directories(path.parent_path());
+                    WriteFile(path.u8string(), bytes);
+                }
             } else if (outputExists) {
                 WriteFile(dir.Path(c.output), "old output");
             }
