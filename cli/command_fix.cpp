@@ -13,8 +13,7 @@ namespace banksmith::cli {
 namespace {
 
 struct FixOptions {
-    bool byId = false;
-    bool byOrder = false;
+    FixReading reading = FixReading::Unchosen;
     std::string format = "standard";
     bool keepSymbols = false;
     bool inPlace = false;
@@ -23,9 +22,7 @@ struct FixOptions {
 
 int RunFixOne(const FixOptions& options, const std::string& input, const std::string& output)
 {
-    const FixReading reading = options.byId      ? FixReading::ById
-                               : options.byOrder ? FixReading::ByOrder
-                                                 : FixReading::Unchosen;
+    const FixReading reading = options.reading;
     const CartridgeFormat format = FormatNamed(options.format);
     const bool keepSymbols = options.keepSymbols;
     return RunPlannedWrite(
@@ -53,12 +50,7 @@ int RunFix(const FixOptions& options)
 Runner DeclareFix(CLI::App& app)
 {
     auto options = std::make_shared<FixOptions>();
-    CLI::Option* byId =
-        app.add_flag("--by-id", options->byId,
-                     "where ids and file order disagree, put chunks in the banks their ids name");
-    app.add_flag("--by-order", options->byOrder,
-                 "where ids and file order disagree, put chunks in banks in file order")
-        ->excludes(byId);
+    AddReadingFlags(app, options->reading);
     AddFormatOption(app, options->format);
     app.add_flag("--keep-symbols", options->keepSymbols,
                  "keep rasm's symbol chunk \"REMU\" after the banks, padded to an even length, "
