@@ -176,6 +176,37 @@ TEST(CliChip, RefusalsWriteNothing)
     }
 }
 
+// A CPR whose ids and file order disagree goes on a chip as fix writes it
+// with the same reading; --board none is no board, as unasked.
+TEST(CliChip, TakesAReadingAsFixDoes)
+{
+    TempDir dir;
+    const std::string first = Cartridge(kBlock, 4), second = Cartridge(kBlock, 5);
+    WriteFile(dir.Path("swapped.cpr"),
+              CprFile(ChunkRecord("cb01", kBlock, first) + ChunkRecord("cb00", kBlock, second)));
+    const struct {
+        const char* option;
+        std::string image;
+    } readings[] = {{"--by-id", second + first}, {"--by-order", first + second}};
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.option);
+        const CliRun run =
+            RunCli({"chip", reading.option, dir.Path("chip.bin"), dir.Path("swapped.cpr")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ReadFile(dir.Path("chip.bin")) ==
+                    ExpectedChip({reading.image}, 128 * kKiB, 128 * kKiB, 'r'));
+        const CliRun none = RunCli({"chip", reading.option, "--board", "none", dir.Path("none.bin"),
+                                    dir.Path("swapped.cpr")});
+        EXPECT_EQ(none.status, 0) << none.err;
+        EXPECT_EQ(none.err.find("\nboard "), std::string::npos) << none.err;
+        EXPECT_TRUE(ReadFile(dir.Path("none.bin")) == ReadFile(dir.Path("chip.bin")));
+    }
+    EXPECT_EQ(
+        RunCli({"chip", "--by-id", "--by-order", dir.Path("chip.bin"), dir.Path("swapped.cpr")})
+            .status,
+        2);
+}
+
 TEST(CliChip, JsonGivesEachSlotAndTheBoard)
 {
     TempDir dir;
