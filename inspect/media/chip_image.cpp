@@ -133,11 +133,13 @@ SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
     // gives back.
     const FixPlan plan = PlanFix(input, reading);
     cartridge.outcome = plan.outcome;
-    cartridge.refusal = plan.refusal;
-    if (plan.outcome != ConversionResult::Done || !plan.refusal.empty())
-        return cartridge;
     cartridge.bytes = static_cast<std::uint64_t>(plan.bankCount) * CPR_BLOCK_SIZE;
-    if (cartridge.bytes > kLargestSlot)
+    // One larger than any slot is refused for its size, its real cause,
+    // rather than for what fix would need to write it.
+    if (plan.outcome != ConversionResult::Done || cartridge.bytes > kLargestSlot)
+        return cartridge;
+    cartridge.refusal = plan.refusal;
+    if (!plan.refusal.empty())
         return cartridge;
     std::stringstream canonical;
     std::ostringstream image;

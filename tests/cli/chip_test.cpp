@@ -138,6 +138,7 @@ TEST(CliChip, RefusalsWriteNothing)
     WriteFile(large, Cartridge(256 * kKiB, 2));
     WriteFile(dir.Path("huge.bin"), Cartridge(600 * kKiB, 3));
     WriteFile(dir.Path("empty.bin"), "");
+    WriteFile(dir.Path("41.cpr"), CprOfChunksOf(41, kBlock));
     WriteFile(dir.Path("swapped.cpr"), CprFile(ChunkRecord("cb01", kBlock, Cartridge(kBlock, 4)) +
                                                ChunkRecord("cb00", kBlock, Cartridge(kBlock, 5))));
     const struct {
@@ -158,6 +159,8 @@ TEST(CliChip, RefusalsWriteNothing)
         {{"--board", "f1ac0", "--chip", "1M"}, {small}, "the f1ac0 board takes a flash chip"},
         {{"--board", "f1ac0"}, {large, large, large}, "more than 27C040 (512 KiB) holds"},
         {{}, {dir.Path("empty.bin")}, "empty.bin is empty"},
+        // Its size, not the format fix would need (chip has no --format).
+        {{}, {dir.Path("41.cpr")}, "41.cpr is 656 KiB, more than the largest slot (512 KiB);"},
         {{}, {dir.Path("swapped.cpr")}, "swapped.cpr"},
     };
     const std::string before = "the chip image that stood here";

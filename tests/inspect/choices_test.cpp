@@ -193,6 +193,32 @@ TEST(Choices, ThePagesMenusOfferTheTablesWords)
     EXPECT_EQ(MenuOf(page, "chip-reading"), With({"auto"}, kFixReadings.Names()));
 }
 
+// page.js names the readers of info's verdicts as people know them, but
+// Banksmith's own readings, which it does not list among them.
+TEST(Choices, ThePageNamesEveryReaderOfTheTable)
+{
+    const std::string script = SourceFile("web/page.js");
+    const auto between = [&script](const std::string& start, const std::string& end) {
+        const std::string::size_type at = script.find(start);
+        return at == std::string::npos ? std::string()
+                                       : script.substr(at, script.find(end, at) - at);
+    };
+    std::set<std::string> named;
+    for (const std::string& reader : Quoted(between("const ownReadings = new Set([", "]);")))
+        named.insert(reader);
+    const std::string names = between("const readerNames = {", "};");
+    const std::regex key(R"re(\n\s*"?([a-z0-9-]+)"?:)re");
+    for (auto it = std::sregex_iterator(names.begin(), names.end(), key);
+         it != std::sregex_iterator(); ++it)
+        named.insert((*it)[1]);
+    std::set<std::string> readers;
+    for (const auto& reader : kReaderIds)
+        readers.insert(reader.name);
+    // "pages" is the extended files' own reading, judged against itself.
+    named.insert("pages");
+    EXPECT_EQ(named, readers);
+}
+
 #endif
 
 } // namespace
