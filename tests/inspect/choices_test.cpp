@@ -219,6 +219,27 @@ TEST(Choices, ThePageNamesEveryReaderOfTheTable)
     EXPECT_EQ(named, readers);
 }
 
+// Where fix needs a choice, the page offers each reading and each format
+// past the first, the one fix writes unasked, on a button of its own words.
+TEST(Choices, ThePageLabelsEveryChoiceFixOffers)
+{
+    const std::string script = SourceFile("web/page.js");
+    const std::string::size_type at = script.find("const labels = {");
+    ASSERT_NE(at, std::string::npos);
+    const std::string labels = script.substr(at, script.find("};", at) - at);
+    std::set<std::string> labelled;
+    const std::regex key(R"re(\n\s*"?([a-z0-9-]+)"?:)re");
+    for (auto it = std::sregex_iterator(labels.begin(), labels.end(), key);
+         it != std::sregex_iterator(); ++it)
+        labelled.insert((*it)[1]);
+    std::set<std::string> offered;
+    for (const auto& reading : kFixReadings)
+        offered.insert(reading.name);
+    for (std::size_t i = 1; i < kCartridgeFormats.size(); ++i)
+        offered.insert(kCartridgeFormats[i].name);
+    EXPECT_EQ(labelled, offered);
+}
+
 #endif
 
 } // namespace
