@@ -101,9 +101,8 @@ Runner DeclareChip(CLI::App& app)
 
 const Command kChip = {
     "chip",
-    "banksmith-cli chip [--by-id | --by-order] [--slot SIZE] [--chip CHIP] [--fill FILL] [--board "
-    "BOARD] [--json] "
-    "OUTPUT CART ...",
+    "banksmith-cli chip [--by-id | --by-order] [--slot SIZE] [--chip CHIP] [--fill FILL] "
+    "[--board BOARD] [--json] OUTPUT CART ...",
     "Write one raw image for an EPROM or flash chip from one or more cartridges, BIN or CPR (a "
     "CPR read as fix reads it), slot i at i times the slot size; every slot filled, those past "
     "the last cartridge with 0xFF. Says on stderr what is in each slot",

@@ -62,7 +62,7 @@ int RunDiff(const DiffOptions& options)
 }
 
 // Accepts any word, so that an unknown reader gets diff's own message, and
-// names the readers' ids for --help and the completion scripts.
+// names the readers' ids for --help.
 CLI::Validator ReaderIds()
 {
     std::string ids;
