@@ -62,7 +62,8 @@ struct SlotCartridge {
 };
 
 // Reads a cartridge file from its start; it must be seekable. A CPR is
-// read as `fix` reads it with `reading`.
+// read as `fix` reads it with `reading`; one of more banks than the largest
+// slot holds is only measured, and refused for its size by the plan.
 SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading = FixReading::Unchosen);
 
 // The boards whose settings the report gives.
