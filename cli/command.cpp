@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "cli/choice_option.h"
 #include "cli/descriptors.h"
 #include "inspect/edit/fix.h"
 #include "inspect/identify/dat_file.h"
 #include "inspect/media/chip_image.h"
+#include "inspect/reading/cartridge_family.h"
 
 namespace banksmith::cli {
 
@@ -33,26 +35,22 @@ int UsageFailure(const Command& command, const std::string& message)
 
 void AddFormatOption(CLI::App& app, std::string& format)
 {
-    app.add_option("--format", format,
-                   "standard: banks 0 to 31; legacy: \"AMS!\" with banks up to \"cb95\"; "
-                   "extended: \"CXME\" with pages 0 to 255 in slots of 32")
-        ->check(CLI::IsMember({"standard", "legacy", "extended"}))
+    TakeOneOf(app.add_option("--format", format, WordsWithHelp(kCartridgeFormats, ": ")),
+              kCartridgeFormats)
         ->option_text("FORMAT (default standard)");
 }
 
-FixReading ReadingOptions::Chosen() const
+void AddReadingFlags(CLI::App& app, FixReading& reading)
 {
-    return byId ? FixReading::ById : byOrder ? FixReading::ByOrder : FixReading::Unchosen;
-}
-
-void AddReadingOptions(CLI::App& app, ReadingOptions& reading)
-{
-    CLI::Option* byId =
-        app.add_flag("--by-id", reading.byId,
-                     "where ids and file order disagree, put chunks in the banks their ids name");
-    app.add_flag("--by-order", reading.byOrder,
-                 "where ids and file order disagree, put chunks in banks in file order")
-        ->excludes(byId);
+    std::vector<CLI::Option*> flags;
+    for (const auto& choice : kFixReadings) {
+        CLI::Option* flag = app.add_flag_callback(
+            std::string("--") + choice.name, [&reading, &choice] { reading = choice.value; },
+            choice.help);
+        for (CLI::Option* other : flags)
+            flag->excludes(other);
+        flags.push_back(flag);
+    }
 }
 
 void AddDatOption(CLI::App& app, std::vector<std::string>& dats)
@@ -129,13 +127,13 @@ bool SameContents(const std::string& first, const std::string& second)
 
 int ReadSlotCartridges(const std::vector<std::string>& names, const std::string& where,
                        const std::string& nothingDone, std::vector<SlotCartridge>& cartridges,
-                       std::vector<std::uint64_t>& sizes)
+                       std::vector<std::uint64_t>& sizes, FixReading reading)
 {
     for (const std::string& name : names) {
         NamedInput input(name);
         ConversionResult result = input.Open(InputAccess::Seekable);
         if (result == ConversionResult::Done) {
-            cartridges.push_back(ReadSlotCartridge(input.Stream()));
+            cartridges.push_back(ReadSlotCartridge(input.Stream(), reading));
             result = cartridges.back().outcome;
         }
         if (result != ConversionResult::Done)
@@ -176,9 +174,8 @@ int RunFiles(const Command& command, bool inPlace, const std::vector<std::string
 
 CartridgeFormat FormatNamed(const std::string& format)
 {
-    return format == "legacy"     ? CartridgeFormat::Legacy
-           : format == "extended" ? CartridgeFormat::Extended
-                                  : CartridgeFormat::Standard;
+    const auto* named = kCartridgeFormats.Named(format);
+    return named != nullptr ? named->value : CartridgeFormat::Standard;
 }
 
 } // namespace banksmith::cli

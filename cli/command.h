@@ -12,6 +12,7 @@
 #include "cli/exit_status.h"
 #include "cli/named_streams.h"
 #include "core/cpr_stream.h"
+#include "inspect/edit/fix.h"
 
 namespace CLI {
 class App;
@@ -61,14 +62,9 @@ int UsageFailure(const Command& command, const std::string& message);
 void AddFormatOption(CLI::App& app, std::string& format);
 CartridgeFormat FormatNamed(const std::string& format);
 
-// --by-id | --by-order, of fix and card: which reading of a CPR whose chunk
-// ids and file order disagree gives its banks.
-struct ReadingOptions {
-    bool byId = false;
-    bool byOrder = false;
-    FixReading Chosen() const;
-};
-void AddReadingOptions(CLI::App& app, ReadingOptions& reading);
+// --by-id and --by-order, of fix, chip and card: `reading` is the one given,
+// and stays as it is for neither.
+void AddReadingFlags(CLI::App& app, FixReading& reading);
 
 // --dat DAT, of id and info; given any number of times.
 void AddDatOption(CLI::App& app, std::vector<std::string>& dats);
@@ -102,12 +98,14 @@ void AddInPlaceOption(CLI::App& app, bool& inPlace);
 int RunFiles(const Command& command, bool inPlace, const std::vector<std::string>& files,
              const std::function<int(const std::string&, const std::string&)>& runOne);
 
-// chip and card: each file read as a slot takes it (ReadSlotCartridge), in
-// order, before anything is written; kSuccess, or the status of the first
-// that cannot be read or that fix refuses, reported `where` ("on a chip").
+// chip and card: each file read as a slot takes it (ReadSlotCartridge, a
+// CPR with `reading`), in order, before anything is written; kSuccess, or
+// the status of the first that cannot be read or that fix refuses, reported
+// `where` ("on a chip").
 int ReadSlotCartridges(const std::vector<std::string>& names, const std::string& where,
                        const std::string& nothingDone, std::vector<SlotCartridge>& cartridges,
-                       std::vector<std::uint64_t>& sizes);
+                       std::vector<std::uint64_t>& sizes,
+                       FixReading reading = FixReading::Unchosen);
 
 // Whether two files hold the same bytes; false when either cannot be read.
 bool SameContents(const std::string& first, const std::string& second);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/choice_option.h"
 #include "cli/command.h"
 #include "inspect/media/c4cpc_card.h"
 
@@ -19,7 +20,7 @@ namespace banksmith::cli {
 namespace {
 
 struct CardOptions {
-    ReadingOptions reading;
+    FixReading reading = FixReading::Unchosen;
     std::string kind; // the flash cartridge: c4cpc
     std::string folder;
     std::vector<std::string> carts;
@@ -88,7 +89,7 @@ int RunCard(const CardOptions& options)
 
     CardRequest request;
     request.card = PathOfName(options.folder);
-    request.reading = options.reading.Chosen();
+    request.reading = options.reading;
     request.slot = options.slot.empty() ? -1 : std::stoi(options.slot, nullptr, 16);
     request.replace = options.replace;
     const CardPlan plan = PlanCard(cartridges, request);
@@ -124,22 +125,19 @@ Runner DeclareCard(CLI::App& app)
     slots.reserve(kC4cpcSlots);
     for (int slot = 0; slot < kC4cpcSlots; ++slot)
         slots.push_back(C4cpcSlotName(slot));
-    app.add_option("--slot", options->slot,
-                   "the slot, 0 to F, for the one cartridge given; by default the free slots "
-                   "from 1 to E in order (0 is BASIC's, F the browser's)")
-        ->check(CLI::IsMember(slots, CLI::ignore_case))
+    TakeOneOf(app.add_option("--slot", options->slot,
+                             "the slot, 0 to F, for the one cartridge given; by default the "
+                             "free slots from 1 to E in order (0 is BASIC's, F the browser's)"),
+              slots, true)
         ->option_text("N");
     app.add_flag("--replace", options->replace,
                  "put cartridges in slots that hold files; their old files are removed once "
                  "the new ones are written");
-    AddReadingOptions(app, options->reading);
-    std::vector<std::string> kinds;
-    std::string kindsHelp = "the flash cartridge:";
-    for (const CardKind& kind : kCardKinds) {
-        kinds.push_back(kind.name);
-        kindsHelp += std::string(" ") + kind.name + " (" + kind.help + ")";
-    }
-    app.add_option("KIND", options->kind, kindsHelp)->check(CLI::IsMember(kinds))->required();
+    AddReadingFlags(app, options->reading);
+    TakeOneOf(
+        app.add_option("KIND", options->kind, "the flash cartridge: " + WordsWithHelp(kFlashCards)),
+        kFlashCards)
+        ->required();
     app.add_option("DIR", options->folder, "the SD card, or a folder to copy onto it")
         ->type_name("DIR")
         ->required();

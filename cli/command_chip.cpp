@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/choice_option.h"
 #include "cli/command.h"
 #include "inspect/media/chip_image.h"
 
@@ -18,22 +19,11 @@ struct ChipOptions {
     std::string slot;
     std::string chip;
     std::string fill = "repeat";
-    std::string board;
+    std::string board = "none";
+    FixReading reading = FixReading::Unchosen;
     bool json = false;
     std::vector<std::string> files; // OUTPUT CART...
 };
-
-SlotFill FillNamed(const std::string& fill)
-{
-    return fill == "ff" ? SlotFill::Erased : fill == "00" ? SlotFill::Zero : SlotFill::Repeat;
-}
-
-ChipBoard BoardNamed(const std::string& board)
-{
-    return board == "etomuc"  ? ChipBoard::Etomuc
-           : board == "f1ac0" ? ChipBoard::F1ac0
-                              : ChipBoard::None;
-}
 
 int RunChip(const ChipOptions& options)
 {
@@ -50,17 +40,18 @@ int RunChip(const ChipOptions& options)
             return ReportConversion(ConversionResult::SameFile, Endpoint{}, output.Described());
     std::vector<SlotCartridge> cartridges;
     std::vector<std::uint64_t> sizes;
-    if (const int status =
-            ReadSlotCartridges(names, "on a chip", "nothing was written", cartridges, sizes);
+    if (const int status = ReadSlotCartridges(names, "on a chip", "nothing was written", cartridges,
+                                              sizes, options.reading);
         status != kSuccess)
         return status;
-    const ChipBoard board = BoardNamed(options.board);
+    // The option takes only the vocabularies' words.
+    const ChipBoard board = kChipBoards.Named(options.board)->value;
     const ChipPlan plan =
         PlanChip(names, sizes, SlotSizeNamed(options.slot), ChipNamed(options.chip), board);
     if (!plan.refusal.empty())
         return Fail(kLayoutRefused, plan.refusal + "; nothing was written");
 
-    const SlotFill fill = FillNamed(options.fill);
+    const SlotFill fill = kSlotFills.Named(options.fill)->value;
     std::vector<ChipSlot> slots;
     const ConversionResult written = WriteOutput(
         output,
@@ -76,27 +67,25 @@ int RunChip(const ChipOptions& options)
 Runner DeclareChip(CLI::App& app)
 {
     auto options = std::make_shared<ChipOptions>();
-    app.add_option("--slot", options->slot,
-                   "the size of every slot; by default the smallest that holds the largest "
-                   "cartridge")
-        ->check(CLI::IsMember({"128K", "256K", "512K"}, CLI::ignore_case))
+    AddReadingFlags(app, options->reading);
+    TakeOneOf(app.add_option("--slot", options->slot,
+                             "the size of every slot (" + NamesText(kSlotSizes.Names()) +
+                                 "); by default the smallest that holds the largest cartridge"),
+              kSlotSizes)
         ->option_text("SIZE");
-    app.add_option("--chip", options->chip,
-                   "the chip, by type or size; by default the smallest that holds every slot")
-        ->check(
-            CLI::IsMember({"27C010", "27C020", "27C040", "27C080", "128K", "256K", "512K", "1M"},
-                          CLI::ignore_case))
+    TakeOneOf(app.add_option("--chip", options->chip,
+                             "the chip, by type or size (" + NamesText(ChipWords()) +
+                                 "); by default the smallest that holds every slot"),
+              ChipWords(), kChipTypes.AnyCase())
         ->option_text("CHIP");
-    app.add_option("--fill", options->fill,
-                   "what fills a slot past its cartridge: repeat, the cartridge again as its own "
-                   "board shows it (after 0xFF up to a power of two); ff, the erased state, "
-                   "which burns fastest; 00")
-        ->check(CLI::IsMember({"repeat", "ff", "00"}))
+    TakeOneOf(app.add_option("--fill", options->fill,
+                             "what fills a slot past its cartridge: " + WordsWithHelp(kSlotFills)),
+              kSlotFills)
         ->option_text("FILL (default repeat)");
-    app.add_option("--board", options->board,
-                   "say how to set this board for the slots: etomuc, the 8-slot multi-cartridge; "
-                   "f1ac0, the flash board of 512 KiB")
-        ->check(CLI::IsMember({"etomuc", "f1ac0"}))
+    TakeOneOf(
+        app.add_option("--board", options->board,
+                       "say how to set this board for the slots: " + WordsWithHelp(kChipBoards)),
+        kChipBoards)
         ->option_text("BOARD");
     app.add_flag("--json", options->json, "print the slot table as one JSON object");
     app.add_option("FILES", options->files,
@@ -112,8 +101,8 @@ Runner DeclareChip(CLI::App& app)
 
 const Command kChip = {
     "chip",
-    "banksmith-cli chip [--slot SIZE] [--chip CHIP] [--fill FILL] [--board BOARD] [--json] "
-    "OUTPUT CART ...",
+    "banksmith-cli chip [--by-id | --by-order] [--slot SIZE] [--chip CHIP] [--fill FILL] "
+    "[--board BOARD] [--json] OUTPUT CART ...",
     "Write one raw image for an EPROM or flash chip from one or more cartridges, BIN or CPR (a "
     "CPR read as fix reads it), slot i at i times the slot size; every slot filled, those past "
     "the last cartridge with 0xFF. Says on stderr what is in each slot",

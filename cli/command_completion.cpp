@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/choice_option.h"
 #include "cli/command.h"
 #include "cli/completion.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 int RunCompletion(const CLI::App& program, const std::string& shell)
 {
-    const Shell chosen = shell == "zsh" ? Shell::Zsh : shell == "fish" ? Shell::Fish : Shell::Bash;
+    const Shell chosen = kShells.Named(shell)->value; // the option takes no other
     NamedOutput output(kStandardStream);
     const ConversionResult written = WriteOutput(output, [&](std::ostream& out) {
         out << CompletionScript(program, chosen);
@@ -28,8 +29,7 @@ int RunCompletion(const CLI::App& program, const std::string& shell)
 Runner DeclareCompletion(CLI::App& app)
 {
     auto shell = std::make_shared<std::string>();
-    app.add_option("SHELL", *shell, "the shell to write the script for")
-        ->check(CLI::IsMember({"bash", "zsh", "fish"}))
+    TakeOneOf(app.add_option("SHELL", *shell, "the shell to write the script for"), kShells)
         ->required();
     const CLI::App& program = *app.get_parent();
     return [&program, shell] { return RunCompletion(program, *shell); };

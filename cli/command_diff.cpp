@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/choice_option.h"
 #include "cli/command.h"
 #include "inspect/compare/image_diff.h"
 #include "inspect/readers/reader_models.h"
@@ -61,12 +62,12 @@ int RunDiff(const DiffOptions& options)
 }
 
 // Accepts any word, so that an unknown reader gets diff's own message, and
-// names the readers' ids for --help and the completion scripts.
+// names the readers' ids for --help.
 CLI::Validator ReaderIds()
 {
     std::string ids;
-    for (const auto& model : MakeReaderModels())
-        ids += std::string(ids.empty() ? "" : ",") + model->Id();
+    for (const auto& reader : kReaderIds)
+        ids += std::string(ids.empty() ? "" : ",") + reader.name;
     return CLI::Validator([](const std::string&) { return std::string(); }, "{" + ids + "}");
 }
 
@@ -74,11 +75,13 @@ Runner DeclareDiff(CLI::App& app)
 {
     auto options = std::make_shared<DiffOptions>();
     app.add_flag("--json", options->json, "print one JSON object");
-    app.add_option("--reader", options->reader,
-                   "compare the banks that this modelled reader loads from a CPR (a reader of "
-                   "info's verdicts, such as mame); 9 when it does not load a file whole")
-        ->type_name("ID")
-        ->check(ReaderIds());
+    OfferWords(
+        app.add_option("--reader", options->reader,
+                       "compare the banks that this modelled reader loads from a CPR (a reader of "
+                       "info's verdicts, such as mame); 9 when it does not load a file whole")
+            ->type_name("ID")
+            ->check(ReaderIds()),
+        kReaderIds.Names());
     app.add_option("FILES", options->files, "the two BIN or CPR files; '-' reads standard input")
         ->type_name("PATH PATH")
         ->expected(2)

@@ -13,7 +13,7 @@ namespace banksmith::cli {
 namespace {
 
 struct FixOptions {
-    ReadingOptions reading;
+    FixReading reading = FixReading::Unchosen;
     std::string format = "standard";
     bool keepSymbols = false;
     bool inPlace = false;
@@ -22,7 +22,7 @@ struct FixOptions {
 
 int RunFixOne(const FixOptions& options, const std::string& input, const std::string& output)
 {
-    const FixReading reading = options.reading.Chosen();
+    const FixReading reading = options.reading;
     const CartridgeFormat format = FormatNamed(options.format);
     const bool keepSymbols = options.keepSymbols;
     return RunPlannedWrite(
@@ -50,7 +50,7 @@ int RunFix(const FixOptions& options)
 Runner DeclareFix(CLI::App& app)
 {
     auto options = std::make_shared<FixOptions>();
-    AddReadingOptions(app, options->reading);
+    AddReadingFlags(app, options->reading);
     AddFormatOption(app, options->format);
     app.add_flag("--keep-symbols", options->keepSymbols,
                  "keep rasm's symbol chunk \"REMU\" after the banks, padded to an even length, "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/choice_option.h"
 #include "cli/command.h"
 #include "inspect/identify/cartridge_id.h"
 #include "inspect/identify/dat_file.h"
@@ -83,8 +84,10 @@ Runner DeclareInfo(CLI::App& app)
                  "add a map of the banks: what each holds (code/data, only 0x00 or 0xFF, a "
                  "mirror, a ROM header, past a known cartridge), a line each or one letter "
                  "each for more than 32");
-    app.add_option("--slot", options->slot, "with --map: mark the slots of a chip image")
-        ->check(CLI::IsMember({"128K", "256K", "512K"}, CLI::ignore_case))
+    TakeOneOf(app.add_option("--slot", options->slot,
+                             "with --map: mark the slots of a chip image (" +
+                                 NamesText(kSlotSizes.Names()) + ")"),
+              kSlotSizes)
         ->option_text("SIZE");
     AddDatOption(app, options->dats);
     app.add_option("FILE", options->file,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "inspect/choices/vocabulary.h"
+
 namespace CLI {
 class App;
 }
@@ -11,6 +13,9 @@ class App;
 namespace banksmith::cli {
 
 enum class Shell { Bash, Zsh, Fish };
+
+// What `completion SHELL` takes.
+extern const Vocabulary<Choice<Shell>> kShells;
 
 // The script for `shell` that completes the commands of `program`, their
 // options, the values of options with a fixed set of them, and file names.

@@ -244,6 +244,10 @@ export interface ChipOptions {
   fill?: "repeat" | "ff" | "00" | null;
   /** The board whose settings the slot table gives. */
   board?: "none" | "etomuc" | "f1ac0" | null;
+  /** Where a CPR's chunk ids and file order disagree: the banks the ids
+   * name, or the chunks in file order, as `fix` takes them; "auto" or
+   * unset: such a file is refused. */
+  reading?: "auto" | "by-id" | "by-order" | null;
   /** The image's name in the slot table; "chip.bin" by default. */
   output?: string | null;
 }

@@ -125,14 +125,28 @@ function coreHash(m, source) {
   return whenDone(coreCall(m, source, noSink, "banksmith_hash", [source.size]), (address) => takeJson(m, address, "the hashes"));
 }
 
-const readings = { undefined: 0, "by-id": 1, "by-order": 2 };
-const formats = { undefined: 0, standard: 0, legacy: 1, extended: 2 };
+// The words of every option, as the core's tables list them: { readings,
+// formats, slot_sizes, chip_types, fills, boards, readers }, each a list of
+// { name, help } in order.
+function coreChoices(m) {
+  return takeJson(m, m._banksmith_choices(), "the choices");
+}
+
+// A choice as the core takes it: "" for unset, which it reads as unasked;
+// a word of no table is refused by the core, naming the words it takes.
+const chosenWord = (value) => (value === undefined ? "" : String(value));
+
+// The core's answer, or a TypeError in its words for a choice it does not take.
+function takeChosen(m, address, what) {
+  const answer = takeJson(m, address, what);
+  if (answer.unknown) throw new TypeError(answer.unknown);
+  return answer;
+}
 
 function coreFix(m, source, { reading, format } = {}, sink = null) {
-  if (!(String(reading) in readings)) throw new TypeError(`unknown reading ${reading}: "by-id" or "by-order"`);
-  if (!(String(format) in formats)) throw new TypeError(`unknown format ${format}: "standard", "legacy" or "extended"`);
-  const args = [source.size, readings[reading], formats[format], sink ? 1 : 0];
-  return whenDone(coreCall(m, source, sink ?? noSink, "banksmith_fix", args), (address) => takeJson(m, address, "the plan"));
+  const call = withStrings(m, [chosenWord(reading), chosenWord(format)], (readingName, formatName) =>
+    coreCall(m, source, sink ?? noSink, "banksmith_fix", [source.size, readingName, formatName, sink ? 1 : 0]));
+  return whenDone(call, (address) => takeChosen(m, address, "the plan"));
 }
 
 // Calls `call` with the addresses of UTF-8 copies of `texts` in the core's
@@ -195,29 +209,27 @@ function takeText(m, address) {
   }
 }
 
-const fills = { repeat: 0, ff: 1, "00": 2 };
-const boards = { none: 0, etomuc: 1, f1ac0: 2 };
-
 // `chip`: the cartridges ({ name, source }, in slot order) read one by one,
-// the chip planned with { slot, chip, fill, board } as the command takes
-// them ("auto", null or unset: chosen), and, unless that is refused, the
+// each CPR with { reading }, the chip planned with { slot, chip, fill, board }
+// as the command takes them (reading, slot and chip "auto", null or unset:
+// as unasked; fill and board null or unset), and, unless that is refused, the
 // image written into `sink`. `outputName(plan)` names the image in the slot
 // table; plan: { chip, slot_bytes, slots }. Gives { outcome, refusal,
 // report, table }: table is the object `chip --json` prints.
 function coreChip(m, cartridges, options, sink, outputName) {
-  const { slot, chip, fill = "repeat", board = "none" } = options ?? {};
+  const { slot, chip, fill, board, reading } = options ?? {};
   const chosen = (value) => (value === undefined || value === null || value === "auto" ? "" : String(value));
-  if (!Object.hasOwn(fills, fill ?? "repeat")) throw new TypeError(`unknown fill ${fill}: "repeat", "ff" or "00"`);
-  if (!Object.hasOwn(boards, board ?? "none")) throw new TypeError(`unknown board ${board}: "etomuc" or "f1ac0"`);
+  const unasked = (value) => (value === null ? "" : chosenWord(value));
   if (cartridges.length === 0) throw new TypeError("no cartridge: a chip needs one at least");
   const stopped = (outcome, refusal) => ({ outcome, refusal, report: null, table: null });
+  // The choices are the core's to judge: a word it does not take throws.
+  const plan = () => withStrings(m, [chosen(slot), chosen(chip), unasked(board), unasked(fill)], (...names) =>
+    takeChosen(m, m._banksmith_chip_plan(...names), "the plan"));
   const write = () => {
-    const plan = withStrings(m, [chosen(slot), chosen(chip)], (slotName, chipName) =>
-      takeJson(m, m._banksmith_chip_plan(slotName, chipName, boards[board ?? "none"]), "the plan"));
-    if (plan.unknown) throw new TypeError(plan.unknown);
-    if (plan.refusal) return stopped("Done", plan.refusal);
-    const call = withStrings(m, [outputName(plan)], (output) =>
-      coreCall(m, { size: 0, read: () => new Uint8Array(0) }, sink, "banksmith_chip_write", [fills[fill ?? "repeat"], output]));
+    const planned = plan();
+    if (planned.refusal) return stopped("Done", planned.refusal);
+    const call = withStrings(m, [outputName(planned)], (output) =>
+      coreCall(m, { size: 0, read: () => new Uint8Array(0) }, sink, "banksmith_chip_write", [output]));
     return whenDone(call, (address) => {
       const written = takeJson(m, address, "the slot table");
       if (written.outcome !== "Done") return stopped(written.outcome, null);
@@ -227,10 +239,10 @@ function coreChip(m, cartridges, options, sink, outputName) {
   const add = (k) => {
     if (k === cartridges.length) return write();
     const { name, source } = cartridges[k];
-    const call = withStrings(m, [String(name)], (address) =>
-      coreCall(m, source, noSink, "banksmith_chip_add", [source.size, address, k === 0 ? 1 : 0]));
+    const call = withStrings(m, [String(name), chosen(reading)], (address, readingName) =>
+      coreCall(m, source, noSink, "banksmith_chip_add", [source.size, address, k === 0 ? 1 : 0, readingName]));
     return whenDone(call, (address) => {
-      const read = takeJson(m, address, "the cartridge");
+      const read = takeChosen(m, address, "the cartridge");
       if (read.outcome !== "Done") return stopped(read.outcome, null);
       if (read.refusal) return stopped("Done", read.refusal);
       return add(k + 1);

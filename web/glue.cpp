@@ -27,6 +27,7 @@
 #include "inspect/identify/image_hashes.h"
 #include "inspect/media/chip_image.h"
 #include "inspect/messages/conversion_messages.h"
+#include "inspect/reading/cartridge_family.h"
 #include "inspect/report/info_output.h"
 #include "inspect/report/inspection.h"
 #include "inspect/report/json_writer.h"
@@ -240,17 +241,45 @@ private:
     const char* end_;
 };
 
-// The words for a slot size that `--slot` would not take.
-std::string UnknownSlot(const std::string& slot)
+// The words for a `what` that the command's option would not take.
+std::string Unknown(const char* what, const std::string& word,
+                    const std::vector<std::string>& taken)
 {
-    return "unknown slot size \"" + slot + "\": 128K, 256K or 512K";
+    return "unknown " + std::string(what) + " \"" + word + "\": " + banksmith::NamesText(taken);
 }
 
-banksmith::CartridgeFormat FormatOf(int format)
+// The value of `word` in `words`, or `unchosen` for an empty word; an
+// unknown word is named in `unknown`, as the command's option would say.
+template <typename Value>
+Value Chosen(const char* what, const std::string& word,
+             const banksmith::Vocabulary<banksmith::Choice<Value>>& words, Value unchosen,
+             std::string& unknown)
 {
-    return format == 1   ? banksmith::CartridgeFormat::Legacy
-           : format == 2 ? banksmith::CartridgeFormat::Extended
-                         : banksmith::CartridgeFormat::Standard;
+    if (word.empty())
+        return unchosen;
+    if (const auto* named = words.Named(word))
+        return named->value;
+    if (unknown.empty())
+        unknown = Unknown(what, word, words.Names());
+    return unchosen;
+}
+
+// {"unknown"} alone, as a string of malloc's that the caller frees.
+char* UnknownObject(const std::string& unknown)
+{
+    std::ostringstream text;
+    banksmith::JsonWriter(text).BeginObject().Member("unknown", unknown).EndObject();
+    return CopyOf(text.str());
+}
+
+template <typename Entry>
+void WriteChoices(banksmith::JsonWriter& json, const char* key,
+                  const banksmith::Vocabulary<Entry>& words)
+{
+    json.Key(key).BeginArray();
+    for (const Entry& entry : words)
+        json.BeginObject().Member("name", entry.name).Member("help", entry.help).EndObject();
+    json.EndArray();
 }
 
 } // namespace
@@ -367,7 +396,9 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_slot_size(const char* slot)
     banksmith::JsonWriter(text)
         .BeginObject()
         .Member("slot_bytes", slotBytes)
-        .Member("unknown", slotBytes == 0 ? UnknownSlot(slot) : std::string())
+        .Member("unknown", slotBytes == 0
+                               ? Unknown("slot size", slot, banksmith::kSlotSizes.Names())
+                               : std::string())
         .EndObject();
     return CopyOf(text.str());
 }
@@ -403,18 +434,51 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_hash(double size)
     return CopyOf(text.str());
 }
 
-// `fix`: plans the canonical file of the CPR input (reading 0: as the
-// command does unasked, 1: by id, 2: in file order; format 0: standard,
-// 1: legacy, 2: extended) and, when `write` is set and the plan holds, writes
-// it. Returns {"outcome", "refusal", "changes", "changes_not_listed"} as a
-// string of malloc's that the caller frees.
-EMSCRIPTEN_KEEPALIVE char* banksmith_fix(double size, int reading, int format, int write)
+// Every vocabulary of the options, each word's {"name", "help"} in order:
+// {"readings", "formats", "slot_sizes", "chip_types", "fills", "boards",
+// "readers"}, a chip type with its "size" too. A string of malloc's that the
+// caller frees.
+EMSCRIPTEN_KEEPALIVE char* banksmith_choices()
 {
+    std::ostringstream text;
+    banksmith::JsonWriter json(text);
+    json.BeginObject();
+    WriteChoices(json, "readings", banksmith::kFixReadings);
+    WriteChoices(json, "formats", banksmith::kCartridgeFormats);
+    WriteChoices(json, "slot_sizes", banksmith::kSlotSizes);
+    json.Key("chip_types").BeginArray();
+    for (const banksmith::ChipType& chip : banksmith::kChipTypes)
+        json.BeginObject()
+            .Member("name", chip.name)
+            .Member("help", chip.help)
+            .Member("size", chip.size)
+            .EndObject();
+    json.EndArray();
+    WriteChoices(json, "fills", banksmith::kSlotFills);
+    WriteChoices(json, "boards", banksmith::kChipBoards);
+    WriteChoices(json, "readers", banksmith::kReaderIds);
+    json.EndObject();
+    return CopyOf(text.str());
+}
+
+// `fix`: plans the canonical file of the CPR input (`reading` and `format`
+// as the command's options name them, each as the command does unasked when
+// empty) and, when `write` is set and the plan holds, writes it. Returns
+// {"unknown", "outcome", "refusal", "changes", "changes_not_listed"} as a
+// string of malloc's that the caller frees: "unknown" names a choice the
+// command would not take, and nothing is read.
+EMSCRIPTEN_KEEPALIVE char* banksmith_fix(double size, const char* reading, const char* format,
+                                         int write)
+{
+    std::string unknown;
+    const banksmith::FixReading chosen = Chosen("reading", reading, banksmith::kFixReadings,
+                                                banksmith::FixReading::Unchosen, unknown);
+    const banksmith::CartridgeFormat layout = Chosen("format", format, banksmith::kCartridgeFormats,
+                                                     banksmith::CartridgeFormat::Standard, unknown);
+    if (!unknown.empty())
+        return UnknownObject(unknown);
     Source in(size);
-    const banksmith::FixReading chosen = reading == 1   ? banksmith::FixReading::ById
-                                         : reading == 2 ? banksmith::FixReading::ByOrder
-                                                        : banksmith::FixReading::Unchosen;
-    const banksmith::FixPlan plan = banksmith::PlanFix(in.stream, chosen, FormatOf(format));
+    const banksmith::FixPlan plan = banksmith::PlanFix(in.stream, chosen, layout);
     ConversionResult result = plan.outcome;
     if (result == ConversionResult::Done && plan.refusal.empty() && write) {
         Sink out;
@@ -424,6 +488,7 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_fix(double size, int reading, int format, i
     std::ostringstream text;
     banksmith::JsonWriter json(text);
     json.BeginObject()
+        .Member("unknown", "")
         .Member("outcome", banksmith::ConversionResultName(result))
         .Member("refusal", plan.refusal)
         .Key("changes")
@@ -444,21 +509,29 @@ struct ChipWork {
     std::vector<std::uint64_t> sizes;
     banksmith::ChipPlan plan;
     banksmith::ChipBoard board = banksmith::ChipBoard::None;
+    banksmith::SlotFill fill = banksmith::SlotFill::Repeat;
 };
 ChipWork chipWork;
 
 } // namespace
 
 // `chip`: reads the input of `size` bytes, the file `name`, as the next
-// slot's cartridge (the first, when `first` is set, starting a new chip).
-// Returns {"outcome", "refusal", "bytes"} as a string of malloc's that the
-// caller frees: a CPR that `fix` refuses is refused in the command's words.
-EMSCRIPTEN_KEEPALIVE char* banksmith_chip_add(double size, const char* name, int first)
+// slot's cartridge (the first, when `first` is set, starting a new chip), a
+// CPR with `reading` as `fix` takes it (empty: unasked). Returns {"unknown",
+// "outcome", "refusal", "bytes"} as a string of malloc's that the caller
+// frees: a CPR that `fix` refuses is refused in the command's words.
+EMSCRIPTEN_KEEPALIVE char* banksmith_chip_add(double size, const char* name, int first,
+                                              const char* reading)
 {
     if (first != 0)
         chipWork = ChipWork{};
+    std::string unknown;
+    const banksmith::FixReading chosen = Chosen("reading", reading, banksmith::kFixReadings,
+                                                banksmith::FixReading::Unchosen, unknown);
+    if (!unknown.empty())
+        return UnknownObject(unknown);
     Source in(size);
-    banksmith::SlotCartridge cartridge = banksmith::ReadSlotCartridge(in.stream);
+    banksmith::SlotCartridge cartridge = banksmith::ReadSlotCartridge(in.stream, chosen);
     const std::string refusal = cartridge.refusal.empty()
                                     ? std::string()
                                     : "cannot put input file " + banksmith::Quoted(name) +
@@ -466,6 +539,7 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_chip_add(double size, const char* name, int
     std::ostringstream text;
     banksmith::JsonWriter(text)
         .BeginObject()
+        .Member("unknown", unknown)
         .Member("outcome", banksmith::ConversionResultName(cartridge.outcome))
         .Member("refusal", refusal)
         .Member("bytes", cartridge.bytes)
@@ -476,24 +550,24 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_chip_add(double size, const char* name, int
     return CopyOf(text.str());
 }
 
-// Plans the chip of the cartridges read: `slot` ("128K", "256K", "512K")
-// and `chip` (a type or a size) as the command takes them, each chosen when
-// empty; `board` 0: none, 1: etomuc, 2: f1ac0. Returns {"unknown",
-// "refusal", "chip", "slot_bytes", "slots"}: "unknown" names an option the
-// command would not take.
-EMSCRIPTEN_KEEPALIVE char* banksmith_chip_plan(const char* slot, const char* chip, int board)
+// Plans the chip of the cartridges read: `slot`, `chip` (a type or a size),
+// `board` and `fill` as the command's options take them, each as unasked
+// when empty. Returns {"unknown", "refusal", "chip", "slot_bytes", "slots"}:
+// "unknown" names a choice the command would not take.
+EMSCRIPTEN_KEEPALIVE char* banksmith_chip_plan(const char* slot, const char* chip,
+                                               const char* board, const char* fill)
 {
     const std::uint64_t slotBytes = banksmith::SlotSizeNamed(slot);
     const banksmith::ChipType* chipType = banksmith::ChipNamed(chip);
     std::string unknown;
     if (*slot != '\0' && slotBytes == 0)
-        unknown = UnknownSlot(slot);
+        unknown = Unknown("slot size", slot, banksmith::kSlotSizes.Names());
     else if (*chip != '\0' && chipType == nullptr)
-        unknown = "unknown chip \"" + std::string(chip) +
-                  "\": 27C010, 27C020, 27C040, 27C080 or 128K, 256K, 512K, 1M";
-    chipWork.board = board == 1   ? banksmith::ChipBoard::Etomuc
-                     : board == 2 ? banksmith::ChipBoard::F1ac0
-                                  : banksmith::ChipBoard::None;
+        unknown = Unknown("chip", chip, banksmith::ChipWords());
+    chipWork.board =
+        Chosen("board", board, banksmith::kChipBoards, banksmith::ChipBoard::None, unknown);
+    chipWork.fill =
+        Chosen("fill", fill, banksmith::kSlotFills, banksmith::SlotFill::Repeat, unknown);
     chipWork.plan = unknown.empty() ? banksmith::PlanChip(chipWork.names, chipWork.sizes, slotBytes,
                                                           chipType, chipWork.board)
                                     : banksmith::ChipPlan{};
@@ -510,14 +584,12 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_chip_plan(const char* slot, const char* chi
 }
 
 // Writes the image of the plan, the cartridges in their slots, filled as
-// `fill` says (0: repeat, 1: ff, 2: 00), and ends the chip. Returns
-// {"outcome", "report", "table"}: the slot table as the command prints it,
-// naming the image `output`, and as its --json object, in a string.
-EMSCRIPTEN_KEEPALIVE char* banksmith_chip_write(int fill, const char* output)
+// the plan's `fill` says, and ends the chip. Returns {"outcome", "report",
+// "table"}: the slot table as the command prints it, naming the image
+// `output`, and as its --json object, in a string.
+EMSCRIPTEN_KEEPALIVE char* banksmith_chip_write(const char* output)
 {
-    const banksmith::SlotFill slotFill = fill == 1   ? banksmith::SlotFill::Erased
-                                         : fill == 2 ? banksmith::SlotFill::Zero
-                                                     : banksmith::SlotFill::Repeat;
+    const banksmith::SlotFill slotFill = chipWork.fill;
     std::vector<banksmith::ChipSlot> slots;
     // Without a plan that holds (none, or refused), nothing is written.
     ConversionResult result =

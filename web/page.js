@@ -1,7 +1,7 @@
 
 // The page: the dialog program's two buttons and check box, with the file
 // chooser for its Open dialog and a download for its Save As, and the CLI's
-// `chip` with its four choices. The core runs in a Worker made from the
+// `chip` with its five choices. The core runs in a Worker made from the
 // module's code inside the page, so the page keeps painting while a large
 // file converts, and Cancel ends the worker.
 const maxInputBytes = 512 * 1024 * 1024;
@@ -22,7 +22,7 @@ const results = byId("results");
 const chipButton = byId("chip-image");
 const chipSection = byId("chip");
 const chipResults = byId("chip-results");
-const chipChoices = { slot: byId("chip-slot"), chip: byId("chip-type"), fill: byId("chip-fill"), board: byId("chip-board") };
+const chipChoices = { slot: byId("chip-slot"), chip: byId("chip-type"), fill: byId("chip-fill"), board: byId("chip-board"), reading: byId("chip-reading") };
 
 const directions = {
   bin2cpr: { button: byId("bin-to-cpr"), name: "BIN TO CPR", to: ".cpr", what: "a CPR" },
@@ -479,9 +479,9 @@ class ChipItem extends Item {
   made(result) {
     if (result.refusal) {
       // The command's words, whose options are this page's choices.
-      const named = /--(slot|chip)\b/.test(result.refusal)
-        ? [element("p", {}, "Here --slot is \u201cSlot size\u201d and --chip is \u201cChip\u201d.")]
-        : [];
+      const named = [];
+      if (/--(slot|chip)\b/.test(result.refusal)) named.push(element("p", {}, "Here --slot is \u201cSlot size\u201d and --chip is \u201cChip\u201d."));
+      if (/--by-(id|order)\b/.test(result.refusal)) named.push(element("p", {}, "Here --by-id and --by-order are \u201cReading\u201d."));
       return this.show("error", "Not made:", `${result.refusal}; nothing was downloaded.`, ...named);
     }
     if (result.outcome !== "Done") {

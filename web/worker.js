@@ -263,11 +263,13 @@ async function fixJob(m, { file, reading, format }) {
     for (const choice of all) if (await works(choice)) working.push(choice);
     return working;
   };
-  const byReading = reading ? [] : ["by-id", "by-order"].map((choice) => ({ reading: choice, format }));
+  const { readings, formats } = coreChoices(m);
+  const byReading = reading ? [] : readings.map(({ name }) => ({ reading: name, format }));
   if (byReading.length && (await choices(byReading)).length === byReading.length) {
     return { kind: "fix-refused", refusal: plan.refusal, choices: byReading };
   }
-  const byFormat = format ? [] : ["legacy", "extended"].map((choice) => ({ reading, format: choice }));
+  // The formats past the first, the one fix writes unasked.
+  const byFormat = format ? [] : formats.slice(1).map(({ name }) => ({ reading, format: name }));
   return { kind: "fix-refused", refusal: plan.refusal, choices: await choices(byFormat) };
 }
 

@@ -116,8 +116,8 @@ std::string NoSuchReader(const std::string& readerId)
     if (readerId.empty() || MakeReaderModel(readerId))
         return "";
     std::string known;
-    for (const auto& model : MakeReaderModels())
-        known += std::string(known.empty() ? "" : ", ") + model->Id();
+    for (const auto& reader : kReaderIds)
+        known += std::string(known.empty() ? "" : ", ") + reader.name;
     return "no reader is called \"" + readerId + "\"; the readers: " + known;
 }
 

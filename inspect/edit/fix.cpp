@@ -17,6 +17,19 @@ namespace banksmith {
 
 namespace {
 
+const Choice<FixReading> kReadingChoices[] = {
+    {"by-id", FixReading::ById,
+     "where ids and file order disagree, put chunks in the banks their ids name"},
+    {"by-order", FixReading::ByOrder,
+     "where ids and file order disagree, put chunks in banks in file order"},
+};
+
+} // namespace
+
+const Vocabulary<Choice<FixReading>> kFixReadings(kReadingChoices);
+
+namespace {
+
 constexpr std::size_t kMostChangesListed = 200;
 
 // The two readings that fix chooses between, by-id first. An extended file

@@ -10,6 +10,7 @@
 
 #include "core/cartridge_image.h"
 #include "core/cpr_stream.h"
+#include "inspect/choices/vocabulary.h"
 #include "inspect/readers/reader_models.h"
 
 namespace banksmith {
@@ -18,6 +19,10 @@ namespace banksmith {
 // file-order one when the reading by ids gives the same banks, and refuses
 // otherwise.
 enum class FixReading { Unchosen, ById, ByOrder };
+
+// The readings a user chooses, `fix --by-id` and `--by-order`: Unchosen has
+// no name.
+extern const Vocabulary<Choice<FixReading>> kFixReadings;
 
 struct FixPlan {
     ConversionResult outcome = ConversionResult::Done;  // of reading the input

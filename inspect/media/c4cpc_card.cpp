@@ -14,9 +14,13 @@ namespace banksmith {
 
 namespace fs = std::filesystem;
 
-const CardKind kCardKinds[1] = {
-    {"c4cpc", "the C4CPC, which reads slot folders _C4CPC/0 to F"},
+namespace {
+const Choice<FlashCard> kFlashCardChoices[] = {
+    {"c4cpc", FlashCard::C4cpc, "the C4CPC, which reads slot folders _C4CPC/0 to F"},
 };
+} // namespace
+
+const Vocabulary<Choice<FlashCard>> kFlashCards(kFlashCardChoices);
 
 namespace {
 

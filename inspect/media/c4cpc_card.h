@@ -22,11 +22,8 @@
 namespace banksmith {
 
 // The flash cartridges whose cards `card` lays out.
-struct CardKind {
-    const char* name;
-    const char* help;
-};
-extern const CardKind kCardKinds[1];
+enum class FlashCard { C4cpc };
+extern const Vocabulary<Choice<FlashCard>> kFlashCards;
 
 constexpr int kC4cpcSlots = 16;
 constexpr std::uint64_t kC4cpcLargest = 512 * 1024;

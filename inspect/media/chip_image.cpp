@@ -1,7 +1,6 @@
 #include "inspect/media/chip_image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <istream>
 #include <sstream>
 
@@ -14,34 +13,46 @@
 
 namespace banksmith {
 
-const ChipType kChipTypes[4] = {
-    {"27C010", 128 * kChipKiB, "27C1001, 27C1000"},
-    {"27C020", 256 * kChipKiB, "27C2001, 27C2000"},
-    {"27C040", 512 * kChipKiB, "27C4001, 27C4000, SST39SF040, W29C040"},
-    {"27C080", 1024 * kChipKiB, "27C801"},
+namespace {
+
+const Choice<std::uint64_t> kSlotSizeChoices[] = {
+    {"128K", 128 * kChipKiB, "8 banks"},
+    {"256K", 256 * kChipKiB, "16 banks"},
+    {"512K", 512 * kChipKiB, "32 banks, the most a standard cartridge holds"},
 };
+
+const ChipType kChipTypeChoices[] = {
+    {"27C010", 128 * kChipKiB, "an EPROM of 128 KiB", "128K", "27C1001, 27C1000"},
+    {"27C020", 256 * kChipKiB, "an EPROM of 256 KiB", "256K", "27C2001, 27C2000"},
+    {"27C040", 512 * kChipKiB, "an EPROM or flash chip of 512 KiB", "512K",
+     "27C4001, 27C4000, SST39SF040, W29C040"},
+    {"27C080", 1024 * kChipKiB, "an EPROM of 1 MiB", "1M", "27C801"},
+};
+
+const Choice<SlotFill> kSlotFillChoices[] = {
+    {"repeat", SlotFill::Repeat,
+     "the cartridge again as its own board shows it (after 0xFF up to a power of two)"},
+    {"ff", SlotFill::Erased, "the erased state, which burns fastest"},
+    {"00", SlotFill::Zero, "zero bytes"},
+};
+
+const Choice<ChipBoard> kChipBoardChoices[] = {
+    {"none", ChipBoard::None, "no board's settings"},
+    {"etomuc", ChipBoard::Etomuc, "the 8-slot multi-cartridge"},
+    {"f1ac0", ChipBoard::F1ac0, "the flash board of 512 KiB"},
+};
+
+} // namespace
+
+const Vocabulary<Choice<std::uint64_t>> kSlotSizes(kSlotSizeChoices, true);
+const Vocabulary<ChipType> kChipTypes(kChipTypeChoices, true);
+const Vocabulary<Choice<SlotFill>> kSlotFills(kSlotFillChoices);
+const Vocabulary<Choice<ChipBoard>> kChipBoards(kChipBoardChoices);
 
 namespace {
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// "128K" or "1M" as bytes; 0 for anything else.
-std::uint64_t SizeNamed(const std::string& text)
-{
-    const std::string upper = Upper(text);
-    for (const std::uint64_t kib : {128, 256, 512})
-        if (upper == std::to_string(kib) + "K")
-            return kib * kChipKiB;
-    return upper == "1M" || upper == "1024K" ? 1024 * kChipKiB : 0;
-}
-
-const std::uint64_t kLargestSlot = kSlotSizes[std::size(kSlotSizes) - 1];
-const ChipType& kLargestChip = kChipTypes[std::size(kChipTypes) - 1];
+const std::uint64_t kLargestSlot = kSlotSizes[kSlotSizes.size() - 1].value;
+const ChipType& kLargestChip = kChipTypes[kChipTypes.size() - 1];
 
 std::string ChipText(const ChipType& chip)
 {
@@ -52,29 +63,34 @@ std::string ChipText(const ChipType& chip)
 std::string RefusalTooLarge(const std::string& name, std::uint64_t bytes)
 {
     const std::string is = name + " is " + SizeText(bytes);
-    for (const std::uint64_t size : kSlotSizes)
-        if (size >= bytes)
-            return is + ": use --slot " + std::to_string(size / kChipKiB) + "K or a larger chip";
+    for (const auto& size : kSlotSizes)
+        if (size.value >= bytes)
+            return is + ": use --slot " + size.name + " or a larger chip";
     return is + ", more than the largest slot (" + SizeText(kLargestSlot) + ")";
 }
 
 } // namespace
 
+std::vector<std::string> ChipWords()
+{
+    std::vector<std::string> words = kChipTypes.Names();
+    for (const ChipType& chip : kChipTypes)
+        words.emplace_back(chip.size);
+    return words;
+}
+
 const ChipType* ChipNamed(const std::string& nameOrSize)
 {
-    const std::uint64_t bytes = SizeNamed(nameOrSize);
     for (const ChipType& chip : kChipTypes)
-        if (Upper(nameOrSize) == chip.name || bytes == chip.bytes)
+        if (SameWord(nameOrSize, chip.name, true) || SameWord(nameOrSize, chip.size, true))
             return &chip;
     return nullptr;
 }
 
 std::uint64_t SlotSizeNamed(const std::string& size)
 {
-    const std::uint64_t bytes = SizeNamed(size);
-    return std::find(std::begin(kSlotSizes), std::end(kSlotSizes), bytes) != std::end(kSlotSizes)
-               ? bytes
-               : 0;
+    const auto* named = kSlotSizes.Named(size);
+    return named != nullptr ? named->value : 0;
 }
 
 std::string SizeText(std::uint64_t bytes)
@@ -117,10 +133,13 @@ SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
     // gives back.
     const FixPlan plan = PlanFix(input, reading);
     cartridge.outcome = plan.outcome;
-    cartridge.refusal = plan.refusal;
     cartridge.bytes = static_cast<std::uint64_t>(plan.bankCount) * CPR_BLOCK_SIZE;
-    if (plan.outcome != ConversionResult::Done || !plan.refusal.empty() ||
-        cartridge.bytes > kLargestSlot)
+    // One larger than any slot is refused for its size, its real cause,
+    // rather than for what fix would need to write it.
+    if (plan.outcome != ConversionResult::Done || cartridge.bytes > kLargestSlot)
+        return cartridge;
+    cartridge.refusal = plan.refusal;
+    if (!plan.refusal.empty())
         return cartridge;
     std::stringstream canonical;
     std::ostringstream image;
@@ -146,9 +165,9 @@ ChipPlan PlanChip(const std::vector<std::string>& names, const std::vector<std::
         largest = std::max(largest, bytes[i]);
     }
     if (slotBytes == 0) {
-        for (const std::uint64_t size : kSlotSizes)
-            if (size >= largest) {
-                slotBytes = size;
+        for (const auto& size : kSlotSizes)
+            if (size.value >= largest) {
+                slotBytes = size.value;
                 break;
             }
     }
@@ -281,17 +300,12 @@ namespace {
 
 const char* FillName(SlotFill fill)
 {
-    switch (fill) {
-    case SlotFill::Repeat: return "repeat";
-    case SlotFill::Erased: return "ff";
-    case SlotFill::Zero: break;
-    }
-    return "00";
+    return kSlotFills.Of(fill)->name;
 }
 
 const char* BoardName(ChipBoard board)
 {
-    return board == ChipBoard::Etomuc ? "etomuc" : board == ChipBoard::F1ac0 ? "f1ac0" : "";
+    return kChipBoards.Of(board)->name;
 }
 
 std::string Hex(std::uint64_t value, int digits)

@@ -11,24 +11,31 @@
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "inspect/choices/vocabulary.h"
 #include "inspect/edit/fix.h"
 
 namespace banksmith {
 
 constexpr std::uint64_t kChipKiB = 1024;
-// The slot sizes the boards take, smallest first.
-constexpr std::uint64_t kSlotSizes[] = {128 * kChipKiB, 256 * kChipKiB, 512 * kChipKiB};
+
+// The slot sizes the boards take, smallest first: `chip --slot` and
+// `info --slot`.
+extern const Vocabulary<Choice<std::uint64_t>> kSlotSizes;
 
 struct ChipType {
     const char* name; // "27C040"
     std::uint64_t bytes;
+    const char* help;
+    const char* size;  // "512K": --chip takes the size too
     const char* alike; // other chips of the size that the boards take
 };
 
-// The chips the boards take, 128 KiB to 1 MiB, smallest first.
-extern const ChipType kChipTypes[4];
+// The chips the boards take, 128 KiB to 1 MiB, smallest first: `chip --chip`.
+extern const Vocabulary<ChipType> kChipTypes;
 
-// "27C040" (any case) or a size ("512K", "1M"); null for neither.
+// What --chip takes: each type's name, then each one's size.
+std::vector<std::string> ChipWords();
+// "27C040" or its size ("512K", "1M"), in any case; null for neither.
 const ChipType* ChipNamed(const std::string& nameOrSize);
 // "128K", "256K", "512K" (any case); 0 for none.
 std::uint64_t SlotSizeNamed(const std::string& size);
@@ -41,6 +48,9 @@ enum class SlotFill {
     Zero,   // 0x00
 };
 
+// `chip --fill`.
+extern const Vocabulary<Choice<SlotFill>> kSlotFills;
+
 // A cartridge as it goes into a slot: a BIN's bytes, or the banks of a CPR
 // as `fix` writes them.
 struct SlotCartridge {
@@ -51,12 +61,16 @@ struct SlotCartridge {
     std::string canonical; // a CPR's file as `fix` writes it, with the image
 };
 
-// Reads a cartridge file from its start; it must be seekable. A CPR's banks
-// are those `fix` keeps with `reading`; a CPR refused still gives its size.
+// Reads a cartridge file from its start; it must be seekable. A CPR is
+// read as `fix` reads it with `reading`; one of more banks than the largest
+// slot holds is only measured, and refused for its size by the plan.
 SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading = FixReading::Unchosen);
 
 // The boards whose settings the report gives.
 enum class ChipBoard { None, Etomuc, F1ac0 };
+
+// `chip --board`.
+extern const Vocabulary<Choice<ChipBoard>> kChipBoards;
 
 struct ChipPlan {
     std::string refusal; // what stops the image, and what to do instead

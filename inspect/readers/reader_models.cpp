@@ -302,6 +302,32 @@ void ReaderModel::Use(std::int64_t bank)
     Bank(bank);
 }
 
+namespace {
+
+template <typename Model> std::unique_ptr<ReaderModel> Make()
+{
+    return std::make_unique<Model>();
+}
+
+const Choice<ReaderFactory> kReaderChoices[] = {
+    {"cpr2bin", Make<Cpr2binModel>, "cpr2bin itself: the chunks' data end to end"},
+    {"by-id", Make<ByIdModel>, "each chunk in the bank its \"cbNN\" id names"},
+    {"by-order", Make<ByOrderModel>, "one bank per chunk, in file order, whatever its id"},
+    {"mame", MakeMameModel, "MAME"},
+    {"caprice32", [] { return MakeCaprice32Model(false); }, "Caprice32"},
+    {"libretro-cap32", [] { return MakeCaprice32Model(true); }, "Caprice32's libretro core"},
+    {"cpcec", MakeCpcecModel, "CPCEC"},
+    {"arnold", MakeArnoldModel, "Arnold"},
+    {"cpccore", MakeCpcCoreModel, "CPCCore (Sugarbox)"},
+    {"1984", Make1984Model, "the 1984 emulator"},
+    {"cpcsyntaxerror", MakeCpcSyntaxErrorModel, "CPCSyntaxError"},
+    {"pages", Make<PagesModel>, "an extended file's pages by their numbers, as extract gives them"},
+};
+
+} // namespace
+
+const Vocabulary<Choice<ReaderFactory>> kReaderIds(kReaderChoices);
+
 std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels(bool extended)
 {
     std::vector<std::unique_ptr<ReaderModel>> models;
@@ -366,11 +392,8 @@ void ModelGroup::End(const CprEndFacts& end)
 
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id)
 {
-    std::vector<std::unique_ptr<ReaderModel>> models = MakeReaderModels();
-    models.push_back(std::make_unique<PagesModel>());
-    const auto named = std::find_if(models.begin(), models.end(),
-                                    [&id](const auto& model) { return id == model->Id(); });
-    return named == models.end() ? nullptr : std::move(*named);
+    const auto* named = kReaderIds.Named(id);
+    return named != nullptr ? named->value() : nullptr;
 }
 
 const char* VerdictKey(VerdictResult result)

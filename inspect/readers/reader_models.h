@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/choices/vocabulary.h"
 #include "inspect/readers/bank_contents.h"
 #include "inspect/reading/record_walk.h"
 
@@ -130,7 +131,13 @@ private:
     std::vector<std::unique_ptr<ReaderModel>> models_;
 };
 
-// One model by its id, "pages" included; null for an id no model has.
+using ReaderFactory = std::unique_ptr<ReaderModel> (*)();
+
+// The models by their ids, as `diff --reader` takes them: every model of
+// MakeReaderModels, "pages" included.
+extern const Vocabulary<Choice<ReaderFactory>> kReaderIds;
+
+// One model by its id; null for an id no model has.
 std::unique_ptr<ReaderModel> MakeReaderModel(const std::string& id);
 
 enum class VerdictResult { Same, Differs, Refuses, Crashes, MayCrash };

@@ -25,14 +25,21 @@ bool IsExtendedFile(std::istream& input)
            std::string(header + 8, 4) == "CXME";
 }
 
+namespace {
+
+const Choice<CartridgeFormat> kFormatChoices[] = {
+    {"standard", CartridgeFormat::Standard, "banks 0 to 31"},
+    {"legacy", CartridgeFormat::Legacy, "\"AMS!\" with banks up to \"cb95\""},
+    {"extended", CartridgeFormat::Extended, "\"CXME\" with pages 0 to 255 in slots of 32"},
+};
+
+} // namespace
+
+const Vocabulary<Choice<CartridgeFormat>> kCartridgeFormats(kFormatChoices);
+
 const char* FamilyKey(CartridgeFormat format)
 {
-    switch (format) {
-    case CartridgeFormat::Legacy: return "legacy";
-    case CartridgeFormat::Extended: return "extended";
-    case CartridgeFormat::Standard: break;
-    }
-    return "standard";
+    return kCartridgeFormats.Of(format)->name;
 }
 
 void FamilyFinder::Header(const CprHeaderFacts& header)

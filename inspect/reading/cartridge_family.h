@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 #include "core/cpr_stream.h"
+#include "inspect/choices/vocabulary.h"
 #include "inspect/reading/record_walk.h"
 
 namespace banksmith {
@@ -21,6 +22,9 @@ bool IsExtendedHeader(const CprHeaderFacts& header);
 
 // Whether the file is of form type "CXME"; the input is set back to its start.
 bool IsExtendedFile(std::istream& input);
+
+// The layouts, as `build --format` and `fix --format` name them.
+extern const Vocabulary<Choice<CartridgeFormat>> kCartridgeFormats;
 
 // "standard", "legacy" or "extended".
 const char* FamilyKey(CartridgeFormat format);

@@ -138,6 +138,7 @@ TEST(CliChip, RefusalsWriteNothing)
     WriteFile(large, Cartridge(256 * kKiB, 2));
     WriteFile(dir.Path("huge.bin"), Cartridge(600 * kKiB, 3));
     WriteFile(dir.Path("empty.bin"), "");
+    WriteFile(dir.Path("41.cpr"), CprOfChunksOf(41, kBlock));
     WriteFile(dir.Path("swapped.cpr"), CprFile(ChunkRecord("cb01", kBlock, Cartridge(kBlock, 4)) +
                                                ChunkRecord("cb00", kBlock, Cartridge(kBlock, 5))));
     const struct {
@@ -158,6 +159,8 @@ TEST(CliChip, RefusalsWriteNothing)
         {{"--board", "f1ac0", "--chip", "1M"}, {small}, "the f1ac0 board takes a flash chip"},
         {{"--board", "f1ac0"}, {large, large, large}, "more than 27C040 (512 KiB) holds"},
         {{}, {dir.Path("empty.bin")}, "empty.bin is empty"},
+        // Its size, not the format fix would need (chip has no --format).
+        {{}, {dir.Path("41.cpr")}, "41.cpr is 656 KiB, more than the largest slot (512 KiB);"},
         {{}, {dir.Path("swapped.cpr")}, "swapped.cpr"},
     };
     const std::string before = "the chip image that stood here";
@@ -174,6 +177,37 @@ TEST(CliChip, RefusalsWriteNothing)
         EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(dir.Path("chip.bin")), before);
     }
+}
+
+// A CPR whose ids and file order disagree goes on a chip as fix writes it
+// with the same reading; --board none is no board, as unasked.
+TEST(CliChip, TakesAReadingAsFixDoes)
+{
+    TempDir dir;
+    const std::string first = Cartridge(kBlock, 4), second = Cartridge(kBlock, 5);
+    WriteFile(dir.Path("swapped.cpr"),
+              CprFile(ChunkRecord("cb01", kBlock, first) + ChunkRecord("cb00", kBlock, second)));
+    const struct {
+        const char* option;
+        std::string image;
+    } readings[] = {{"--by-id", second + first}, {"--by-order", first + second}};
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.option);
+        const CliRun run =
+            RunCli({"chip", reading.option, dir.Path("chip.bin"), dir.Path("swapped.cpr")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ReadFile(dir.Path("chip.bin")) ==
+                    ExpectedChip({reading.image}, 128 * kKiB, 128 * kKiB, 'r'));
+        const CliRun none = RunCli({"chip", reading.option, "--board", "none", dir.Path("none.bin"),
+                                    dir.Path("swapped.cpr")});
+        EXPECT_EQ(none.status, 0) << none.err;
+        EXPECT_EQ(none.err.find("\nboard "), std::string::npos) << none.err;
+        EXPECT_TRUE(ReadFile(dir.Path("none.bin")) == ReadFile(dir.Path("chip.bin")));
+    }
+    EXPECT_EQ(
+        RunCli({"chip", "--by-id", "--by-order", dir.Path("chip.bin"), dir.Path("swapped.cpr")})
+            .status,
+        2);
 }
 
 TEST(CliChip, JsonGivesEachSlotAndTheBoard)

@@ -179,6 +179,9 @@ describe("chip equals the CLI's chip", () => {
     ["refused: a cartridge larger than its slot",
       [["small.bin", pattern(8 * block)], ["game.bin", pattern(16 * block)]], { slot: "128K" }, ["--slot", "128K"]],
     ["refused: a CPR that fix refuses", [["swapped.cpr", swappedCpr]], { slot: "auto", board: "none" }, []],
+    ["a CPR whose ids and file order disagree, by id", [["swapped.cpr", swappedCpr]], { reading: "by-id" }, ["--by-id"]],
+    ["a CPR whose ids and file order disagree, by order", [["swapped.cpr", swappedCpr]], { reading: "by-order", board: "none" },
+      ["--by-order", "--board", "none"]],
   ];
   for (const [name, files, options, flags] of cases) {
     test(name, async () => {
@@ -200,7 +203,8 @@ describe("chip equals the CLI's chip", () => {
 
   test("choices the command does not take are refused", async () => {
     const files = [{ name: "a.bin", bytes: pattern(100) }];
-    for (const options of [{ slot: "64K" }, { chip: "27C512" }, { fill: "zero" }, { board: "c4cpc" }, { fill: "toString" }]) {
+    for (const options of [{ slot: "64K" }, { chip: "27C512" }, { fill: "zero" }, { board: "c4cpc" }, { fill: "toString" },
+      { reading: "by-name" }, { reading: "toString" }]) {
       await assert.rejects(banksmith.chip(files, options), TypeError, JSON.stringify(options));
     }
     await assert.rejects(banksmith.chip([], null), TypeError);

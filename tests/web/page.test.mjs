@@ -417,16 +417,31 @@ describe("the chip image", () => {
     assert.equal(await chipResults().count(), 1);
   });
 
+  test("a CPR whose ids and file order disagree: the advice names Reading, whose by-id and by-order give the CLI's images", async () => {
+    const files = [["swapped.cpr", swappedCpr]];
+    await drop("#chip", files.map(([name, bytes]) => file(name, bytes)), "#chip-results", 1);
+    const line = chipResults().first();
+    assert.equal(await line.getAttribute("data-kind"), "error");
+    assert.match(await line.textContent(), /--by-id or --by-order.*Here --by-id and --by-order are \u201cReading\u201d\./);
+    for (const reading of ["by-id", "by-order"]) {
+      await page.getByLabel("Reading").selectOption(reading);
+      await settled(1, "#chip-results");
+      const download = await downloadFrom(line.getByRole("link", { name: "Download swapped-27C010.bin", exact: true }));
+      assert.deepEqual(await downloadedBytes(download), cliChip(files, [`--${reading}`]).bytes, reading);
+    }
+  });
+
   test("its button and choices work from the keyboard", async () => {
     await page.focus("#limit-128k");
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "chip-image");
-    for (const id of ["chip-slot", "chip-type", "chip-fill", "chip-board"]) {
+    const choices = ["chip-slot", "chip-type", "chip-fill", "chip-board", "chip-reading"];
+    for (const id of choices) {
       await page.keyboard.press("Tab");
       assert.equal(await page.evaluate(() => document.activeElement.id), id);
     }
     const chooserShown = page.waitForEvent("filechooser"); // waited for before the keys, as above
-    for (let k = 0; k < 4; k++) await page.keyboard.press("Shift+Tab");
+    for (let k = 0; k < choices.length; k++) await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Enter");
     const chooser = await chooserShown;
     const files = [["one.bin", pattern(3 * block, 7)]];
