@@ -9,7 +9,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith::test;
@@ -61,17 +61,17 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
     const CliRun json = RunCli({"diff", "--json", dir.Path("changed.cpr"), "-"},
                                Feeding(StdinFrom::Pipe, image.substr(0, kBlock)));
     EXPECT_EQ(json.status, 1) << json.err;
-    const JsonValue diff = ParseJson(json.out);
-    EXPECT_EQ(diff["banks"].items.size(), 2u);
-    EXPECT_EQ(diff["banks"].items[0].number, 3);
-    EXPECT_EQ(diff["banks"].items[1].number, 1);
-    EXPECT_EQ(diff["same"].type, JsonValue::Type::Boolean);
-    EXPECT_FALSE(diff["same"].boolean);
-    const auto& differences = diff["differences"].items;
+    const Json diff = Json::parse(json.out);
+    EXPECT_EQ(diff.at("banks").size(), 2u);
+    EXPECT_EQ(diff.at("banks").at(0).get<std::int64_t>(), 3);
+    EXPECT_EQ(diff.at("banks").at(1).get<std::int64_t>(), 1);
+    EXPECT_TRUE(diff.at("same").is_boolean());
+    EXPECT_FALSE(diff.at("same").get<bool>());
+    const Json& differences = diff.at("differences");
     ASSERT_EQ(differences.size(), 2u) << json.out;
-    EXPECT_EQ(differences[0]["bank"].number, 1);
-    EXPECT_EQ(differences[0]["only_in"].text, dir.Path("changed.cpr"));
-    EXPECT_EQ(differences[1]["bank"].number, 2);
+    EXPECT_EQ(differences[0].at("bank").get<std::int64_t>(), 1);
+    EXPECT_EQ(differences[0].at("only_in").get<std::string>(), dir.Path("changed.cpr"));
+    EXPECT_EQ(differences[1].at("bank").get<std::int64_t>(), 2);
 }
 
 TEST(CliDiff, TroubleHasTheCommandsStatuses)
