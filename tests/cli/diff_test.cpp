@@ -27,6 +27,7 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
     WriteFile(dir.Path("a.cpr"), CprOfImage(image));
     WriteFile(dir.Path("changed.cpr"), CprOfImage(changed));
     WriteFile(dir.Path("short.bin"), image.substr(0, kBlock + 10));
+    WriteFile(dir.Path("one.bin"), image.substr(0, kBlock));
     // A BIN's last bank counts as completed with zeros, as bin2cpr writes it.
     WriteFile(dir.Path("partial.bin"), image.substr(0, 2 * kBlock + 5));
     WriteFile(dir.Path("partial.cpr"), CprOfImage(image.substr(0, 2 * kBlock + 5)));
@@ -49,6 +50,9 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
          1,
          {"bank 1: " + std::to_string(nonZero) + " bytes differ, the first at 10 (0x000a)",
           "bank 2: only in '" + dir.Path("a.bin") + "'"}},
+        // The banks past the shorter image are one range, of the file that has them.
+        {"one.bin", "a.cpr", 1, {"banks 1\u20132: only in '" + dir.Path("a.cpr") + "'"}},
+        {"a.bin", "one.bin", 1, {"banks 1\u20132: only in '" + dir.Path("a.bin") + "'"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " against " + c.second);
