@@ -135,13 +135,13 @@ Runner DeclareBuild(CLI::App& app)
     AddFormatOption(app, options->format);
     app.add_option("OUTPUT", options->output,
                    "CPR image to write; an existing file is replaced; '-' is standard output")
-        ->type_name("PATH")
+        ->type_name("OUTPUT")
         ->required();
     app.add_option("BANKS", options->banks,
                    "the BIN file FILE placed from bank BANK (decimal, or hexadecimal after 0x); "
                    "one FILE may be '-', standard input")
         ->check(bankFile)
-        ->option_text("BANK=FILE ... REQUIRED")
+        ->type_name("BANK=FILE")
         ->required();
     return [options] { return RunBuild(*options); };
 }
@@ -149,7 +149,7 @@ Runner DeclareBuild(CLI::App& app)
 } // namespace
 
 const Command kBuild = {
-    "build", "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]",
+    "build", "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE...",
     "Make one CPR image from BIN files, each placed at its 16 KiB bank (0 to 31; to 95 or to 255 "
     "with --format legacy or extended). A file covers as many banks as its length needs; the "
     "rest of its last bank, and every bank up to the highest covered that no file covers, hold "

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/help.h"
+
 namespace banksmith::cli {
 
 namespace {
@@ -44,26 +46,6 @@ std::string ShortHelp(const std::string& help)
     return line;
 }
 
-// CLI11 shows a set of accepted values in the type name as ":{a,b,c}".
-std::vector<std::string> WordsIn(const std::string& typeName)
-{
-    std::vector<std::string> words;
-    const std::string::size_type open = typeName.find(":{");
-    const std::string::size_type close = typeName.find('}', open);
-    if (open == std::string::npos || close == std::string::npos)
-        return words;
-    std::string word;
-    for (std::string::size_type i = open + 2; i <= close; ++i) {
-        if (typeName[i] == ',' || typeName[i] == '}') {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word += typeName[i];
-        }
-    }
-    return words;
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
@@ -79,7 +61,7 @@ Argument Describe(const CLI::Option& option)
     argument.help = ShortHelp(option.get_description());
     argument.takesValue = option.get_items_expected_max() != 0;
     const std::string typeName = option.get_type_name();
-    argument.words = WordsIn(typeName);
+    argument.words = ValuesOf(option);
     if (!argument.words.empty())
         argument.offer = Offer::Words;
     else if (StartsWith(typeName, "DIR"))
