@@ -331,6 +331,34 @@ TEST(CliInfo, CleanFileInFull)
 // A 32-bank over-dump whose last 8 banks repeat the first 8, and whose bank
 // 19 repeats bank 11: the note names both runs, the over-dump's first, and
 // JSON gives each as bank numbers.
+// A file too short for a RIFF size says so in words, not as a negative length.
+TEST(CliInfo, AFileTooShortForARiffSizeSaysHowShort)
+{
+    TempDir dir;
+    const struct {
+        std::string bytes;
+        std::vector<std::string> options;
+        const char* line;
+    } cases[] = {
+        {"", {}, "RIFF size    missing: the file is empty"},
+        {"R", {"--as-cpr"}, "RIFF size    missing (the file has 1 byte)"},
+        {"RIFF\x10", {}, "RIFF size    missing (the file has 5 bytes)"},
+        {std::string("RIFF\0\0\0\0", 8), {}, "RIFF size    0 (file length less 8: 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string path = dir.Path("short.cpr");
+        WriteFile(path, c.bytes);
+        std::vector<std::string> args = {"info"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        const CliRun run = RunCli(args);
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+            << "not in: " << run.out;
+    }
+}
+
 TEST(CliInfo, MirrorNoteNamesEveryRun)
 {
     TempDir dir;
