@@ -272,7 +272,9 @@ std::string Wrapped(const std::string& text, std::size_t width, const std::strin
     std::istringstream words(text);
     for (std::string word; words >> word;) {
         if (!line.empty() && indent.size() + line.size() + 1 + word.size() > width) {
-            wrapped += line + "\n" + indent;
+            wrapped += line;
+            wrapped += "\n";
+            wrapped += indent;
             line.clear();
         }
         line += (line.empty() ? "" : " ") + word;
@@ -287,12 +289,13 @@ std::shared_ptr<CLI::FormatterBase> HelpFormatter(const Command& command)
 
 std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error)
 {
-    const std::string message = error.what();
+    std::string message = error.what();
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         const std::vector<std::string> extras = app.remaining();
         if (!extras.empty() && StartsWith(extras.front(), "-") && extras.front().size() > 1)
             return "unknown option " + Quote(extras.front());
         std::vector<std::string> quoted;
+        quoted.reserve(extras.size());
         for (const std::string& extra : extras)
             quoted.push_back(Quote(extra));
         return (quoted.size() == 1 ? "unexpected argument " : "unexpected arguments ") +
@@ -326,6 +329,7 @@ std::string CommandNotGiven(const std::vector<std::string>& args,
                             const std::vector<const Command*>& commands)
 {
     std::vector<std::string> names;
+    names.reserve(commands.size());
     for (const Command* command : commands)
         names.push_back(command->name);
     const std::string list = Joined(names, ", ");
