@@ -302,10 +302,11 @@ std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error)
                Joined(quoted, " ");
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        std::vector<std::string> missing;
         for (const CLI::Option* option : app.get_options())
             if (option->get_required() && option->count() == 0)
-                return "missing " + Who(*option);
-        return message;
+                missing.push_back(Who(*option));
+        return missing.empty() ? message : "missing " + Joined(missing, " ");
     }
     const CLI::Option* option = OptionNamed(app, message);
     if (option == nullptr)
