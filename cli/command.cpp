@@ -15,9 +15,7 @@
 namespace banksmith::cli {
 
 const Command kProgram = {
-    "banksmith-cli",
-    "banksmith-cli COMMAND ...  (commands: bin2cpr, cpr2bin, info, fix, id, diff, trim, build, "
-    "extract, chip, card, completion)",
+    "banksmith-cli", "banksmith-cli COMMAND [ARGUMENT...]",
     "Converts, inspects, takes apart and builds cartridge images of the Amstrad CPC Plus and "
     "GX4000: raw BIN images and CPR images (RIFF \"AMS!\"). '-' for a file is standard input or "
     "output.",
@@ -63,8 +61,7 @@ void AddDatOption(CLI::App& app, std::vector<std::string>& dats)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-int ReadDats(const Command& command, const std::vector<std::string>& names,
-             std::vector<DatFile>& dats)
+int ReadDats(const std::vector<std::string>& names, std::vector<DatFile>& dats)
 {
     dats.clear();
     for (const std::string& name : names) {
@@ -78,7 +75,7 @@ int ReadDats(const Command& command, const std::vector<std::string>& names,
             return ReportConversion(ConversionResult::ReadFailed, input.Described(), Endpoint{});
         std::string error;
         if (!ReadDat(text, name, dats.emplace_back(), error))
-            return UsageFailure(command, "not a DAT file: " + error);
+            return Fail(kUsage, "not a DAT file: " + error); // the file is wrong, not the usage
     }
     return kSuccess;
 }

@@ -20,8 +20,13 @@ struct BuildOptions {
     std::vector<std::string> banks; // BANK=FILE
 };
 
-bool ParseNumber(const std::string& digits, int base, int& value)
+// A number as banks and bytes are written: decimal, or hexadecimal after 0x
+// ("0x10", "0xFF"); at most four digits either way.
+bool ParseNumber(const std::string& text, int& value)
 {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const int base = hex ? 16 : 10;
+    const std::string digits = hex ? text.substr(2) : text;
     if (digits.empty() || digits.size() > 4)
         return false;
     value = 0;
@@ -40,24 +45,22 @@ bool ParseNumber(const std::string& digits, int base, int& value)
     return true;
 }
 
-// "BANK=FILE", BANK in decimal; the file name is everything after the first
-// '='. Any bank parses; the plan refuses those past its format's last.
+// "BANK=FILE"; the file name is everything after the first '='. Any bank
+// parses; the plan refuses those past its format's last.
 bool ParseBankFile(const std::string& text, BankFile& bankFile)
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals + 1 == text.size())
         return false;
     bankFile.path = text.substr(equals + 1);
-    return ParseNumber(text.substr(0, equals), 10, bankFile.bank);
+    return ParseNumber(text.substr(0, equals), bankFile.bank);
 }
 
-// A byte in decimal (0 to 255) or hexadecimal with 0x (0x00 to 0xFF).
+// A byte: 0 to 255, or 0x00 to 0xFF.
 bool ParseByte(const std::string& text, unsigned char& byte)
 {
     int value = 0;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (!(hex ? ParseNumber(text.substr(2), 16, value) : ParseNumber(text, 10, value)) ||
-        value > 0xFF)
+    if (!ParseNumber(text, value) || value > 0xFF)
         return false;
     byte = static_cast<unsigned char>(value);
     return true;
@@ -132,12 +135,13 @@ Runner DeclareBuild(CLI::App& app)
     AddFormatOption(app, options->format);
     app.add_option("OUTPUT", options->output,
                    "CPR image to write; an existing file is replaced; '-' is standard output")
-        ->type_name("PATH")
+        ->type_name("OUTPUT")
         ->required();
     app.add_option("BANKS", options->banks,
-                   "the BIN file FILE placed from bank BANK; one FILE may be '-', standard input")
+                   "the BIN file FILE placed from bank BANK (decimal, or hexadecimal after 0x); "
+                   "one FILE may be '-', standard input")
         ->check(bankFile)
-        ->option_text("BANK=FILE ... REQUIRED")
+        ->type_name("BANK=FILE")
         ->required();
     return [options] { return RunBuild(*options); };
 }
@@ -145,7 +149,7 @@ Runner DeclareBuild(CLI::App& app)
 } // namespace
 
 const Command kBuild = {
-    "build", "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]",
+    "build", "banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE...",
     "Make one CPR image from BIN files, each placed at its 16 KiB bank (0 to 31; to 95 or to 255 "
     "with --format legacy or extended). A file covers as many banks as its length needs; the "
     "rest of its last bank, and every bank up to the highest covered that no file covers, hold "

@@ -144,7 +144,7 @@ Runner DeclareCard(CLI::App& app)
     app.add_option("CARTS", options->carts,
                    "the cartridges, BIN or CPR; a CPR is written as fix writes it; one that a "
                    "slot holds already is not written again")
-        ->type_name("PATH ...")
+        ->type_name("CART")
         ->required();
     return [options] {
         if (!options->slot.empty() && options->carts.size() != 1)
@@ -156,7 +156,7 @@ Runner DeclareCard(CLI::App& app)
 } // namespace
 
 const Command kCard = {
-    "card", "banksmith-cli card [--slot N] [--replace] [--by-id | --by-order] c4cpc DIR CART ...",
+    "card", "banksmith-cli card [--slot N] [--replace] [--by-id | --by-order] c4cpc DIR CART...",
     "Lay cartridges out on the SD card of a C4CPC: each in a slot folder of its own, "
     "DIR/_C4CPC/1 to E, a CPR as fix writes it, a BIN as it is, one already on the card left "
     "where it is; prints the slots",

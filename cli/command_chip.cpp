@@ -91,7 +91,7 @@ Runner DeclareChip(CLI::App& app)
     app.add_option("FILES", options->files,
                    "OUTPUT, the chip image to write (whole or not at all; '-' is standard "
                    "output), then the cartridges, BIN or CPR, in slot order")
-        ->option_text("OUTPUT CART ...")
+        ->option_text("OUTPUT CART...")
         ->expected(2, 1 << 20)
         ->required();
     return [options] { return RunChip(*options); };
@@ -101,8 +101,8 @@ Runner DeclareChip(CLI::App& app)
 
 const Command kChip = {
     "chip",
-    "banksmith-cli chip [--by-id | --by-order] [--slot SIZE] [--chip CHIP] [--fill FILL] "
-    "[--board BOARD] [--json] OUTPUT CART ...",
+    "banksmith-cli chip [--slot SIZE] [--chip CHIP] [--fill FILL] [--board BOARD] "
+    "[--by-id | --by-order] [--json] OUTPUT CART...",
     "Write one raw image for an EPROM or flash chip from one or more cartridges, BIN or CPR (a "
     "CPR read as fix reads it), slot i at i times the slot size; every slot filled, those past "
     "the last cartridge with 0xFF. Says on stderr what is in each slot",

@@ -46,7 +46,7 @@ Runner DeclareConversion(CLI::App& app, const Command& command, Direction direct
     app.add_option("FILES", options->files,
                    "INPUT OUTPUT: the file to read and the file to write, which is replaced if "
                    "it exists; '-' is standard input or output. With -o: the inputs")
-        ->option_text("INPUT OUTPUT, or with -o: INPUT ...");
+        ->option_text("INPUT OUTPUT, or with -o: INPUT...");
     return [&command, direction, options] { return RunConversion(command, direction, *options); };
 }
 
@@ -69,14 +69,14 @@ Runner DeclareCpr2Bin(CLI::App& app)
 
 const Command kBin2Cpr = {"bin2cpr",
                           "banksmith-cli bin2cpr [--limit-128k] INPUT OUTPUT\n"
-                          "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT ...",
+                          "   or: banksmith-cli bin2cpr [--limit-128k] -o DIR INPUT...",
                           "Convert a raw BIN image to a CPR image, one chunk per 16 KiB block",
                           DeclareBin2Cpr};
 
 const Command kCpr2Bin = {
     "cpr2bin",
     "banksmith-cli cpr2bin [--limit-128k] INPUT OUTPUT\n"
-    "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT ...",
+    "   or: banksmith-cli cpr2bin [--limit-128k] -o DIR INPUT...",
     "Convert a CPR image to a raw BIN image: the data of its chunks in file order", DeclareCpr2Bin};
 
 } // namespace banksmith::cli

@@ -83,7 +83,7 @@ Runner DeclareDiff(CLI::App& app)
             ->check(ReaderIds()),
         kReaderIds.Names());
     app.add_option("FILES", options->files, "the two BIN or CPR files; '-' reads standard input")
-        ->type_name("PATH PATH")
+        ->type_name("FILE FILE")
         ->expected(2)
         ->required();
     return [options] { return RunDiff(*options); };

@@ -174,10 +174,10 @@ Runner DeclareExtract(CLI::App& app)
                    "breakpoints, comments) to this file, one a line")
         ->option_text("FILE");
     app.add_option("INPUT", options->input, "CPR image to read; '-' is standard input")
-        ->type_name("PATH")
+        ->type_name("INPUT")
         ->required();
     app.add_option("DIR", options->folder, "folder for the banks, made if missing")
-        ->type_name("PATH")
+        ->type_name("DIR")
         ->required();
     return [options] { return RunExtract(*options); };
 }

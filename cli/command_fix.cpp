@@ -60,7 +60,7 @@ Runner DeclareFix(CLI::App& app)
                    "INPUT OUTPUT: the CPR image to read, or '-', which is not changed, and the "
                    "one to write, or '-', which is replaced if it exists. With --in-place: the "
                    "CPR images to fix")
-        ->option_text("INPUT OUTPUT, or with --in-place: FILE ...");
+        ->option_text("INPUT OUTPUT, or with --in-place: FILE...");
     return [options] { return RunFix(*options); };
 }
 
@@ -70,7 +70,7 @@ const Command kFix = {
     "fix",
     "banksmith-cli fix [--by-id | --by-order] [--format FORMAT] [--keep-symbols] INPUT OUTPUT\n"
     "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] "
-    "[--keep-symbols] FILE ...",
+    "[--keep-symbols] FILE...",
     "Write the canonical CPR of the cartridge a CPR image holds, which every modelled reader "
     "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else. Prints what it "
     "changed on standard error",

@@ -42,7 +42,7 @@ int IdentifyOne(const std::string& name, const std::vector<DatFile>& dats, bool 
 int RunId(const IdOptions& options)
 {
     std::vector<DatFile> dats;
-    if (const int read = ReadDats(kId, options.dats, dats); read != kSuccess)
+    if (const int read = ReadDats(options.dats, dats); read != kSuccess)
         return read;
     NamedOutput output(kStandardStream);
     if (const ConversionResult opened = output.Open(); opened != ConversionResult::Done)
@@ -61,7 +61,7 @@ Runner DeclareId(CLI::App& app)
     app.add_flag("--json", options->json, "print one JSON object per file, one a line");
     AddDatOption(app, options->dats);
     app.add_option("FILES", options->files, "BIN or CPR files; '-' reads standard input")
-        ->type_name("PATH ...")
+        ->type_name("FILE")
         ->required();
     return [options] { return RunId(*options); };
 }
@@ -69,7 +69,7 @@ Runner DeclareId(CLI::App& app)
 } // namespace
 
 const Command kId = {
-    "id", "banksmith-cli id [--json] [--dat DAT]... FILE ...",
+    "id", "banksmith-cli id [--json] [--dat DAT]... FILE...",
     "Name the known cartridge each BIN or CPR file holds (a CPR begins with \"RIFF\" and has "
     "\"AMS!\" at byte 8), from the built-in list and the DAT files given, or say it is "
     "unknown",

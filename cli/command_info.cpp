@@ -40,7 +40,7 @@ int RunInfo(const InfoOptions& options)
     if (!options.slot.empty() && !options.map)
         return UsageFailure(kInfo, "--slot divides the map of --map into a chip's slots");
     std::vector<DatFile> dats;
-    if (const int read = ReadDats(kInfo, options.dats, dats); read != kSuccess)
+    if (const int read = ReadDats(options.dats, dats); read != kSuccess)
         return read;
     NamedInput input(options.file);
     NamedOutput output(kStandardStream);
@@ -93,7 +93,7 @@ Runner DeclareInfo(CLI::App& app)
     app.add_option("FILE", options->file,
                    "CPR or BIN image to inspect; '-' reads standard input (\"file\" is then - "
                    "in the text and null in JSON)")
-        ->type_name("PATH")
+        ->type_name("FILE")
         ->required();
     return [options] { return RunInfo(*options); };
 }

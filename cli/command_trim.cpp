@@ -44,15 +44,23 @@ int RunTrim(const TrimOptions& options)
 Runner DeclareTrim(CLI::App& app)
 {
     auto options = std::make_shared<TrimOptions>();
+    const CLI::Validator atLeastOne(
+        [](std::string& text) {
+            std::int64_t banks = 0;
+            if (CLI::detail::lexical_cast(text, banks) && banks >= kTrimLeastBanks)
+                return std::string();
+            return "keeps " + std::to_string(kTrimLeastBanks) + " bank or more, not '" + text + "'";
+        },
+        "N");
     app.add_option("--banks", options->keepBanks, "keep the first N banks, whatever the rest hold")
         ->type_name("N")
-        ->check(CLI::Range(std::int64_t{0}, std::int64_t{1} << 40));
+        ->check(atLeastOne);
     AddInPlaceOption(app, options->inPlace);
     app.add_option("FILES", options->files,
                    "INPUT OUTPUT: the BIN or CPR file to read, or '-', which is not changed, and "
                    "the file to write, or '-', which is replaced if it exists. With --in-place: "
                    "the files to trim")
-        ->option_text("INPUT OUTPUT, or with --in-place: FILE ...");
+        ->option_text("INPUT OUTPUT, or with --in-place: FILE...");
     return [options] { return RunTrim(*options); };
 }
 
@@ -61,7 +69,7 @@ Runner DeclareTrim(CLI::App& app)
 const Command kTrim = {
     "trim",
     "banksmith-cli trim [--banks N] INPUT OUTPUT\n"
-    "   or: banksmith-cli trim --in-place [--banks N] FILE ...",
+    "   or: banksmith-cli trim --in-place [--banks N] FILE...",
     "Write a cartridge without the banks past its program: the banks past a known cartridge the "
     "image begins with, or else the trailing banks that hold only 0x00 or only 0xFF. A CPR stays "
     "a CPR (read as cpr2bin reads it, written as bin2cpr writes the kept banks), a BIN a BIN. "

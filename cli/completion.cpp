@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/help.h"
+
 namespace banksmith::cli {
 
 namespace {

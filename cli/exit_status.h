@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/named_streams.h"
 #include "core/cartridge_image.h"
@@ -23,6 +24,18 @@ enum ExitStatus : int {
     kLayoutRefused = 9,  // build: a bank past 31 or two files on one bank
     kInternalError = 10, // out of memory, say
 };
+
+// What a status means, as --help, the man page and docs/exit-status.md say it.
+struct ExitStatusMeaning {
+    int status;
+    const char* meaning;
+};
+
+// Every status, in order; the one text that --help and the man page print
+// and that docs/exit-status.md is checked against.
+extern const std::vector<ExitStatusMeaning> kExitStatusMeanings;
+// What holds for them all, said after the list.
+extern const char kExitStatusNote[];
 
 // "<what>: <reason>", or just "<what>" when there is no reason to give.
 std::string WithReason(const std::string& what, const std::string& reason);

@@ -39,7 +39,7 @@ dpkg-deb -x build/*.deb "$deb_root"
 python3 tests/docs_check.py --links-only --root "$deb_root/usr/share/doc/banksmith-cli"
 MANWIDTH=100 man -l "$deb_root/usr/share/man/man1/banksmith-cli.1.gz" 2>/dev/null |
   sed -n '/^COMMANDS/,/^OPTIONS/p' >build/man-commands.txt
-for command in $(build/cli/banksmith-cli --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF {print $1}'); do
+for command in $(build/cli/banksmith-cli --help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 && /^  [^ ]/ {print $1}'); do
   grep -Eq "^       $command( |$)" build/man-commands.txt ||
     { echo "the man page's COMMANDS do not show $command"; exit 1; }
 done

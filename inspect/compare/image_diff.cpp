@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "inspect/identify/image_hashes.h"
 #include "inspect/readers/bank_contents.h"
 #include "inspect/readers/reader_models.h"
 #include "inspect/reading/image_reader.h"
@@ -67,15 +68,25 @@ std::string Hex(std::uint64_t value)
     return "0x" + text;
 }
 
+// A run of banks one side alone has, one after the other, is one line.
 void WriteText(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff)
 {
-    for (const BankDifference& d : diff.differences) {
-        out << "bank " << d.bank << ": ";
-        if (d.onlyIn != 0)
-            out << "only in " << Quoted(names[d.onlyIn - 1]) << '\n';
-        else
-            out << d.bytes << (d.bytes == 1 ? " byte differs" : " bytes differ")
-                << ", the first at " << d.firstByte << " (" << Hex(d.firstByte) << ")\n";
+    const std::vector<BankDifference>& differences = diff.differences;
+    for (std::size_t i = 0; i < differences.size(); ++i) {
+        const BankDifference& d = differences[i];
+        if (d.onlyIn == 0) {
+            out << "bank " << d.bank << ": " << d.bytes
+                << (d.bytes == 1 ? " byte differs" : " bytes differ") << ", the first at "
+                << d.firstByte << " (" << Hex(d.firstByte) << ")\n";
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < differences.size() && differences[last + 1].onlyIn == d.onlyIn &&
+               differences[last + 1].bank == differences[last].bank + 1)
+            ++last;
+        out << BankRangeText(d.bank, differences[last].bank) << ": only in "
+            << Quoted(names[d.onlyIn - 1]) << '\n';
+        i = last;
     }
 }
 

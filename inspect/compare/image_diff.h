@@ -64,8 +64,9 @@ ConversionResult DiffImages(std::istream& first, std::istream& second, ImageDiff
                             int& failedInput);
 
 // Each bank that differs on a line, "bank 3: 2 bytes differ, the first at 16
-// (0x0010)" or "bank 9: only in 'b.cpr'"; with `json`, one JSON object on a
-// line, naming the files, their banks and the differences.
+// (0x0010)", and each run of banks that one side alone has, "banks 8–31: only
+// in 'b.cpr'"; with `json`, one JSON object on a line, naming the files, their
+// banks and each bank that differs.
 void WriteDiffReport(std::ostream& out, const std::string (&names)[2], const ImageDiff& diff,
                      bool json);
 

@@ -15,6 +15,8 @@
 namespace banksmith {
 
 constexpr std::int64_t kTrimDecides = -1;
+// A trimmed cartridge keeps at least this many banks: no chunk is no cartridge.
+constexpr std::int64_t kTrimLeastBanks = 1;
 
 struct TrimPlan {
     ConversionResult outcome = ConversionResult::Done; // of reading the input

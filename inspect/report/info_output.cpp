@@ -175,7 +175,13 @@ public:
             out_ << "missing";
         else
             out_ << header.riffSize;
-        if (header.fileLength >= 0)
+        // A file too short for the size has no "length less 8" to compare it with.
+        if (header.fileLength == 0)
+            out_ << ": the file is empty";
+        else if (header.fileLength > 0 && header.fileLength < 8)
+            out_ << " (the file has " << header.fileLength
+                 << (header.fileLength == 1 ? " byte)" : " bytes)");
+        else if (header.fileLength >= 8)
             out_ << " (file length less 8: " << header.fileLength - 8 << ")";
         out_ << '\n';
         out_ << "form type    " << ShownBytes(header.formType) << "\n\n";

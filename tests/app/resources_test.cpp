@@ -359,6 +359,9 @@ std::string TextValue(const VersionNode& node)
 TEST(Resources, VersionBlock)
 {
     const auto bytes = Resource(win::kVersion, win::kVersionInfoId);
+    // The version the header gives, which CMake writes from the project's.
+    constexpr std::uint32_t kVersionHigh = BANKSMITH_VERSION_MAJOR << 16 | BANKSMITH_VERSION_MINOR;
+    constexpr std::uint32_t kVersionLow = BANKSMITH_VERSION_PATCH << 16 | BANKSMITH_VERSION_BUILD;
     ASSERT_FALSE(bytes.empty());
     const VersionNode root = ReadVersionNode(bytes, 0);
     EXPECT_EQ(root.key, "VS_VERSION_INFO");
@@ -366,12 +369,12 @@ TEST(Resources, VersionBlock)
     ASSERT_EQ(root.value.size(), 13u * 4u);
     Reader fixed(root.value);
     const std::vector<std::uint32_t> expectedFixed = {
-        0xFEEF04BD, // signature
-        0x00010000, // structure version
-        0x00010000,
-        0x00000001, // file version 1.0.0.1
-        0x00010000,
-        0x00000001, // product version
+        0xFEEF04BD,   // signature
+        0x00010000,   // structure version
+        kVersionHigh, // file version: major, minor
+        kVersionLow,  // patch, build
+        kVersionHigh, // product version
+        kVersionLow,
         0x3F,
         0, // flags mask, flags
         win::kOsWindows32,
@@ -390,10 +393,14 @@ TEST(Resources, VersionBlock)
     const VersionNode& table = stringInfo.children[0];
     EXPECT_EQ(table.key, "0c0a04e4");
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"CompanyName", ""},          {"FileDescription", "Banksmith"},
-        {"FileVersion", "1.0.0.1"},   {"InternalName", "Banksmith.exe"},
-        {"LegalCopyright", ""},       {"OriginalFilename", "Banksmith.exe"},
-        {"ProductName", "Banksmith"}, {"ProductVersion", "1.0.0.1"},
+        {"CompanyName", ""},
+        {"FileDescription", "Banksmith"},
+        {"FileVersion", BANKSMITH_VERSION_STRING},
+        {"InternalName", "Banksmith.exe"},
+        {"LegalCopyright", ""},
+        {"OriginalFilename", "Banksmith.exe"},
+        {"ProductName", "Banksmith"},
+        {"ProductVersion", BANKSMITH_VERSION_STRING},
     };
     ASSERT_EQ(table.children.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -403,7 +410,11 @@ TEST(Resources, VersionBlock)
         else
             EXPECT_EQ(TextValue(table.children[i]), expected[i].second);
     }
-    EXPECT_EQ(std::string(BANKSMITH_VERSION_STRING), "1.0.0.1");
+    EXPECT_EQ(std::string(BANKSMITH_VERSION_STRING),
+              std::to_string(BANKSMITH_VERSION_MAJOR) + "." +
+                  std::to_string(BANKSMITH_VERSION_MINOR) + "." +
+                  std::to_string(BANKSMITH_VERSION_PATCH) + "." +
+                  std::to_string(BANKSMITH_VERSION_BUILD));
 
     const VersionNode& varInfo = root.children[1];
     EXPECT_EQ(varInfo.key, "VarFileInfo");

@@ -9,7 +9,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith::test;
@@ -218,15 +218,16 @@ TEST(CliChip, JsonGivesEachSlotAndTheBoard)
     const CliRun run = RunCli({"chip", "--json", "--board", "etomuc", "--slot", "256K",
                                dir.Path("chip.bin"), dir.Path("game.bin")});
     ASSERT_EQ(run.status, 0) << run.err;
-    const JsonValue report = ParseJson(run.out);
-    EXPECT_EQ(report["chip"]["type"].text, "27C020");
-    EXPECT_EQ(report["slot_bytes"].number, 256 * kKiB);
-    ASSERT_EQ(report["slots"].items.size(), 1u);
-    const JsonValue& slot = report["slots"].items[0];
-    EXPECT_EQ(slot["file"].text, dir.Path("game.bin"));
-    EXPECT_EQ(slot["banks"].number, 3);
-    EXPECT_EQ(slot["known"].text, "unknown");
-    EXPECT_EQ(report["board"]["setup"].text, "resistors 2 and 3; link LK4 closed");
+    const Json report = Json::parse(run.out);
+    EXPECT_EQ(report.at("chip").at("type").get<std::string>(), "27C020");
+    EXPECT_EQ(report.at("slot_bytes").get<std::int64_t>(), 256 * kKiB);
+    ASSERT_EQ(report.at("slots").size(), 1u);
+    const Json& slot = report.at("slots").at(0);
+    EXPECT_EQ(slot.at("file").get<std::string>(), dir.Path("game.bin"));
+    EXPECT_EQ(slot.at("banks").get<std::int64_t>(), 3);
+    EXPECT_EQ(slot.at("known").get<std::string>(), "unknown");
+    EXPECT_EQ(report.at("board").at("setup").get<std::string>(),
+              "resistors 2 and 3; link LK4 closed");
 }
 
 } // namespace

@@ -58,7 +58,7 @@ for case in "${cases[@]}"; do
 done
 
 # Every command of --help is offered where a command is expected.
-commands=$("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF {print $1}' | joined)
+commands=$("$cli" --help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 && /^  [^ ]/ {print $1}' | joined)
 [ -n "$commands" ] || fail "--help lists no commands"
 offered=$(bash_offers "" | tr ' ' '\n' | grep -v '^-' | joined)
 [ "$offered" = "$commands" ] || fail "bash offers commands '$offered', --help lists '$commands'"

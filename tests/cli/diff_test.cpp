@@ -9,7 +9,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith::test;
@@ -27,6 +27,7 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
     WriteFile(dir.Path("a.cpr"), CprOfImage(image));
     WriteFile(dir.Path("changed.cpr"), CprOfImage(changed));
     WriteFile(dir.Path("short.bin"), image.substr(0, kBlock + 10));
+    WriteFile(dir.Path("one.bin"), image.substr(0, kBlock));
     // A BIN's last bank counts as completed with zeros, as bin2cpr writes it.
     WriteFile(dir.Path("partial.bin"), image.substr(0, 2 * kBlock + 5));
     WriteFile(dir.Path("partial.cpr"), CprOfImage(image.substr(0, 2 * kBlock + 5)));
@@ -49,6 +50,9 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
          1,
          {"bank 1: " + std::to_string(nonZero) + " bytes differ, the first at 10 (0x000a)",
           "bank 2: only in '" + dir.Path("a.bin") + "'"}},
+        // The banks past the shorter image are one range, of the file that has them.
+        {"one.bin", "a.cpr", 1, {"banks 1\u20132: only in '" + dir.Path("a.cpr") + "'"}},
+        {"a.bin", "one.bin", 1, {"banks 1\u20132: only in '" + dir.Path("a.bin") + "'"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " against " + c.second);
@@ -61,17 +65,17 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
     const CliRun json = RunCli({"diff", "--json", dir.Path("changed.cpr"), "-"},
                                Feeding(StdinFrom::Pipe, image.substr(0, kBlock)));
     EXPECT_EQ(json.status, 1) << json.err;
-    const JsonValue diff = ParseJson(json.out);
-    EXPECT_EQ(diff["banks"].items.size(), 2u);
-    EXPECT_EQ(diff["banks"].items[0].number, 3);
-    EXPECT_EQ(diff["banks"].items[1].number, 1);
-    EXPECT_EQ(diff["same"].type, JsonValue::Type::Boolean);
-    EXPECT_FALSE(diff["same"].boolean);
-    const auto& differences = diff["differences"].items;
+    const Json diff = Json::parse(json.out);
+    EXPECT_EQ(diff.at("banks").size(), 2u);
+    EXPECT_EQ(diff.at("banks").at(0).get<std::int64_t>(), 3);
+    EXPECT_EQ(diff.at("banks").at(1).get<std::int64_t>(), 1);
+    EXPECT_TRUE(diff.at("same").is_boolean());
+    EXPECT_FALSE(diff.at("same").get<bool>());
+    const Json& differences = diff.at("differences");
     ASSERT_EQ(differences.size(), 2u) << json.out;
-    EXPECT_EQ(differences[0]["bank"].number, 1);
-    EXPECT_EQ(differences[0]["only_in"].text, dir.Path("changed.cpr"));
-    EXPECT_EQ(differences[1]["bank"].number, 2);
+    EXPECT_EQ(differences[0].at("bank").get<std::int64_t>(), 1);
+    EXPECT_EQ(differences[0].at("only_in").get<std::string>(), dir.Path("changed.cpr"));
+    EXPECT_EQ(differences[1].at("bank").get<std::int64_t>(), 2);
 }
 
 TEST(CliDiff, TroubleHasTheCommandsStatuses)

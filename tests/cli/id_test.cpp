@@ -11,7 +11,7 @@
 #include "inspect/hashing/checksums.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith::test;
@@ -37,12 +37,12 @@ TEST(CliId, NamesEachFileOrSaysUnknown)
     ASSERT_EQ(lines.size(), 2u) << json.out;
     const char* formats[] = {"cpr", "bin"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const JsonValue file = ParseJson(lines[i]);
-        EXPECT_EQ(file["format"].text, formats[i]);
-        EXPECT_EQ(file["size"].number, 32768);
-        EXPECT_EQ(file["crc32"].text, "4aaea4ef");
-        EXPECT_EQ(file["sha1"].text, "ffdba8ab03ba82aba1ca973e469f291a472be46e");
-        EXPECT_EQ(file["known"].type, JsonValue::Type::Null);
+        const Json file = Json::parse(lines[i]);
+        EXPECT_EQ(file.at("format").get<std::string>(), formats[i]);
+        EXPECT_EQ(file.at("size").get<std::int64_t>(), 32768);
+        EXPECT_EQ(file.at("crc32").get<std::string>(), "4aaea4ef");
+        EXPECT_EQ(file.at("sha1").get<std::string>(), "ffdba8ab03ba82aba1ca973e469f291a472be46e");
+        EXPECT_TRUE(file.at("known").is_null());
     }
 }
 
@@ -51,10 +51,10 @@ TEST(CliId, ReadsStandardInput)
     for (StdinFrom from : {StdinFrom::File, StdinFrom::Pipe}) {
         const CliRun run = RunCli({"id", "--json", "-"}, Feeding(from, CprOfImage(Pattern(100))));
         EXPECT_EQ(run.status, 1) << run.err;
-        const JsonValue file = ParseJson(run.out);
-        EXPECT_EQ(file["file"].text, "-");
-        EXPECT_EQ(file["format"].text, "cpr");
-        EXPECT_EQ(file["size"].number, 16384);
+        const Json file = Json::parse(run.out);
+        EXPECT_EQ(file.at("file").get<std::string>(), "-");
+        EXPECT_EQ(file.at("format").get<std::string>(), "cpr");
+        EXPECT_EQ(file.at("size").get<std::int64_t>(), 16384);
     }
 }
 
@@ -106,14 +106,14 @@ TEST(CliId, MatchesTheDatFilesGiven)
     const CliRun json = RunCli({"id", "--json", "--dat", dir.Path("bins.dat"), "--dat",
                                 dir.Path("cprs.dat"), dir.Path("over.bin")});
     EXPECT_EQ(json.status, 1) << json.err;
-    const JsonValue matches = ParseJson(json.out)["dat"];
-    ASSERT_EQ(matches.items.size(), 2u) << json.out;
-    EXPECT_EQ(matches.items[0]["dat"].text, dir.Path("bins.dat"));
-    EXPECT_EQ(matches.items[0]["match"].text, "prefix");
-    EXPECT_FALSE(matches.items[0]["rewrapped"].boolean);
-    EXPECT_EQ(matches.items[0]["prefix_size"].number, 2 * kBlock);
-    EXPECT_EQ(matches.items[1]["rom"].text, "game.cpr");
-    EXPECT_TRUE(matches.items[1]["rewrapped"].boolean);
+    const Json matches = Json::parse(json.out).at("dat");
+    ASSERT_EQ(matches.size(), 2u) << json.out;
+    EXPECT_EQ(matches.at(0).at("dat").get<std::string>(), dir.Path("bins.dat"));
+    EXPECT_EQ(matches.at(0).at("match").get<std::string>(), "prefix");
+    EXPECT_FALSE(matches.at(0).at("rewrapped").get<bool>());
+    EXPECT_EQ(matches.at(0).at("prefix_size").get<std::int64_t>(), 2 * kBlock);
+    EXPECT_EQ(matches.at(1).at("rom").get<std::string>(), "game.cpr");
+    EXPECT_TRUE(matches.at(1).at("rewrapped").get<bool>());
 }
 
 TEST(CliId, InfoShowsTheDatMatchToo)
@@ -130,12 +130,12 @@ TEST(CliId, InfoShowsTheDatMatchToo)
         << text.out;
     const CliRun json =
         RunCli({"info", "--json", "--dat", dir.Path("cprs.dat"), dir.Path("game.bin")});
-    const JsonValue matches = ParseJson(json.out)["dat"];
-    ASSERT_EQ(matches.items.size(), 1u) << json.out;
-    EXPECT_EQ(matches.items[0]["match"].text, "banks");
+    const Json matches = Json::parse(json.out).at("dat");
+    ASSERT_EQ(matches.size(), 1u) << json.out;
+    EXPECT_EQ(matches.at(0).at("match").get<std::string>(), "banks");
     // Without --dat, the report has no "dat" at all.
-    const JsonValue plain = ParseJson(RunCli({"info", "--json", dir.Path("game.bin")}).out);
-    EXPECT_EQ(plain.members.count("dat"), 0u);
+    const Json plain = Json::parse(RunCli({"info", "--json", dir.Path("game.bin")}).out);
+    EXPECT_EQ(plain.count("dat"), 0u);
 }
 
 // A DAT that is not one is a usage error, found before any cartridge is

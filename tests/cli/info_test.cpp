@@ -12,7 +12,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith::test;
@@ -129,37 +129,41 @@ std::set<std::string> TextFindings(const std::string& out)
     return findings;
 }
 
-std::set<std::string> JsonFindings(const JsonValue& info)
+std::set<std::string> JsonFindings(const Json& info)
 {
     std::set<std::string> findings;
     for (const auto& [list, prefix] : {std::pair{"warnings", "warning: "}, {"notes", "note: "}}) {
-        for (const JsonValue& finding : info[list].items) {
-            EXPECT_GE(finding["count"].number, 1);
-            EXPECT_FALSE(finding["message"].text.empty());
-            findings.insert(prefix + finding["kind"].text);
+        for (const Json& finding : info[list]) {
+            EXPECT_GE(finding.at("count").get<std::int64_t>(), 1);
+            EXPECT_FALSE(finding.at("message").get<std::string>().empty());
+            findings.insert(prefix + finding.at("kind").get<std::string>());
         }
     }
-    for (const JsonValue& warning : info["warnings"].items)
-        EXPECT_FALSE(warning["readers"].items.empty());
+    for (const Json& warning : info.at("warnings"))
+        EXPECT_FALSE(warning.at("readers").empty());
     return findings;
 }
 
 // The texts that JSON carries for people are the text report's own lines.
-void ExpectTextReportsTexts(const JsonValue& info, const std::string& text)
+void ExpectTextReportsTexts(const Json& info, const std::string& text)
 {
     const std::vector<std::string> lines = Lines(text);
     const auto has = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(has("family       " + info["family_text"].text)) << info["family_text"].text;
-    EXPECT_TRUE(has(info["known_text"].text)) << info["known_text"].text;
-    for (const JsonValue& verdict : info["verdicts"].items) {
-        const std::string& ranges = verdict["bank_ranges"].text;
-        EXPECT_EQ(ranges.empty(), verdict["banks"].items.empty()) << verdict["reader"].text;
+    EXPECT_TRUE(has("family       " + info.at("family_text").get<std::string>()))
+        << info.at("family_text").get<std::string>();
+    EXPECT_TRUE(has(info.at("known_text").get<std::string>()))
+        << info.at("known_text").get<std::string>();
+    for (const Json& verdict : info.at("verdicts")) {
+        const std::string& ranges = verdict.at("bank_ranges").get<std::string>();
+        EXPECT_EQ(ranges.empty(), verdict.at("banks").empty())
+            << verdict.at("reader").get<std::string>();
         // "banks 2-5 differ: ...", "bank 3 differs: ..."
         if (!ranges.empty()) {
-            EXPECT_NE(verdict["reason"].text.find(" " + ranges + " differ"), std::string::npos)
-                << verdict["reason"].text;
+            EXPECT_NE(verdict.at("reason").get<std::string>().find(" " + ranges + " differ"),
+                      std::string::npos)
+                << verdict.at("reason").get<std::string>();
         }
     }
 }
@@ -194,16 +198,17 @@ TEST(CliInfo, EachCraftedFileGivesExactlyItsFindings)
 
         const CliRun json = RunCli({"info", "--json", path});
         EXPECT_EQ(json.status, status) << json.err;
-        JsonValue info;
-        ASSERT_NO_THROW(info = ParseJson(json.out)) << json.out;
+        Json info;
+        ASSERT_NO_THROW(info = Json::parse(json.out)) << json.out;
         EXPECT_EQ(JsonFindings(info), ExpectedFindings(c)) << json.out;
-        EXPECT_EQ(info["warnings"].items.empty(), !c.warns);
-        EXPECT_EQ(info["file"].text, path);
-        EXPECT_EQ(info["file_length"].number, static_cast<std::int64_t>(c.file.size()));
-        EXPECT_EQ(info["chunk_count"].number,
-                  static_cast<std::int64_t>(info["chunks"].items.size()));
-        EXPECT_EQ(info["bin_size"].number, Cpr2BinSize(dir, path, false));
-        EXPECT_EQ(info["bin_size_limit_128k"].number, Cpr2BinSize(dir, path, true));
+        EXPECT_EQ(info.at("warnings").empty(), !c.warns);
+        EXPECT_EQ(info.at("file").get<std::string>(), path);
+        EXPECT_EQ(info.at("file_length").get<std::int64_t>(),
+                  static_cast<std::int64_t>(c.file.size()));
+        EXPECT_EQ(info.at("chunk_count").get<std::int64_t>(),
+                  static_cast<std::int64_t>(info.at("chunks").size()));
+        EXPECT_EQ(info.at("bin_size").get<std::int64_t>(), Cpr2BinSize(dir, path, false));
+        EXPECT_EQ(info.at("bin_size_limit_128k").get<std::int64_t>(), Cpr2BinSize(dir, path, true));
         ExpectTextReportsTexts(info, text.out);
     }
 }
@@ -214,8 +219,8 @@ TEST(CliInfo, ChunkTableShowsDeclaredAndPresentBytes)
     const std::string path = dir.Path("image.cpr");
     WriteFile(path, CprFile(FullChunk(0, "cb01") + FullChunk(1, "cb00") +
                             ChunkRecord(std::string("\x01\xFF\"\\", 4), 5000, Pattern(300))));
-    const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-    const std::vector<JsonValue>& chunks = info["chunks"].items;
+    const Json info = Json::parse(RunCli({"info", "--json", path}).out);
+    const Json& chunks = info.at("chunks");
     ASSERT_EQ(chunks.size(), 3u);
     const struct {
         std::int64_t offset;
@@ -226,23 +231,24 @@ TEST(CliInfo, ChunkTableShowsDeclaredAndPresentBytes)
                     {12 + 2 * 16392, std::string("\x01\xFF\"\\", 4), 5000, 300}};
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(chunks[k]["index"].number, static_cast<std::int64_t>(k));
-        EXPECT_EQ(chunks[k]["offset"].number, expected[k].offset);
-        EXPECT_EQ(chunks[k]["id"].text, expected[k].id);
-        EXPECT_EQ(chunks[k]["length"].number, expected[k].length);
-        EXPECT_EQ(chunks[k]["present"].number, expected[k].present);
+        EXPECT_EQ(chunks[k].at("index").get<std::int64_t>(), static_cast<std::int64_t>(k));
+        EXPECT_EQ(chunks[k].at("offset").get<std::int64_t>(), expected[k].offset);
+        EXPECT_EQ(chunks[k].at("id").get<std::string>(), JsonBytes(expected[k].id));
+        EXPECT_EQ(chunks[k].at("length").get<std::int64_t>(), expected[k].length);
+        EXPECT_EQ(chunks[k].at("present").get<std::int64_t>(), expected[k].present);
     }
     // Each kind is told once, with its first occurrence and how many more.
-    const std::vector<JsonValue>& warnings = info["warnings"].items;
-    const auto idOrder = std::find_if(warnings.begin(), warnings.end(), [](const JsonValue& w) {
-        return w["kind"].text == "id-order";
+    const Json& warnings = info.at("warnings");
+    const auto idOrder = std::find_if(warnings.begin(), warnings.end(), [](const Json& w) {
+        return w.at("kind").get<std::string>() == "id-order";
     });
     ASSERT_NE(idOrder, warnings.end());
-    const JsonValue& order = *idOrder;
-    EXPECT_EQ(order["count"].number, 2);
-    EXPECT_NE(order["message"].text.find("chunk 0 at offset 12 (\"cb01\")"), std::string::npos)
-        << order["message"].text;
-    EXPECT_NE(order["message"].text.find("(and 1 more)"), std::string::npos);
+    const Json& order = *idOrder;
+    EXPECT_EQ(order.at("count").get<std::int64_t>(), 2);
+    EXPECT_NE(order.at("message").get<std::string>().find("chunk 0 at offset 12 (\"cb01\")"),
+              std::string::npos)
+        << order.at("message").get<std::string>();
+    EXPECT_NE(order.at("message").get<std::string>().find("(and 1 more)"), std::string::npos);
 }
 
 TEST(CliInfo, CleanFileInFull)
@@ -288,42 +294,71 @@ TEST(CliInfo, CleanFileInFull)
                             "\n"
                             "warnings     none\n");
 
-    const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
+    const Json info = Json::parse(RunCli({"info", "--json", path}).out);
     const std::vector<std::string> keys{
         "file",        "form",        "file_length",    "header_bytes", "riff_id",
         "riff_size",   "form_type",   "chunks",         "family",       "pages",
         "family_text", "chunk_count", "trailing_bytes", "bin_size",     "bin_size_limit_128k",
         "crc32",       "sha1",        "bank_crc32",     "known",        "known_text",
         "roms",        "asic_unlock", "verdicts",       "warnings",     "notes"};
-    EXPECT_EQ(info.keys, keys);
-    EXPECT_EQ(info["form"].text, "cpr");
-    EXPECT_EQ(info["header_bytes"].number, 12);
-    EXPECT_EQ(info["riff_id"].text, "RIFF");
-    EXPECT_EQ(info["riff_size"].number, 32788);
-    EXPECT_EQ(info["form_type"].text, "AMS!");
-    EXPECT_EQ(info["trailing_bytes"].number, 0);
-    EXPECT_EQ(info["bin_size"].number, 32768);
-    EXPECT_EQ(info["bin_size_limit_128k"].number, 32768);
-    EXPECT_TRUE(info["warnings"].items.empty());
-    EXPECT_TRUE(info["notes"].items.empty());
+    EXPECT_EQ(Keys(info), keys);
+    EXPECT_EQ(info.at("form").get<std::string>(), "cpr");
+    EXPECT_EQ(info.at("header_bytes").get<std::int64_t>(), 12);
+    EXPECT_EQ(info.at("riff_id").get<std::string>(), "RIFF");
+    EXPECT_EQ(info.at("riff_size").get<std::int64_t>(), 32788);
+    EXPECT_EQ(info.at("form_type").get<std::string>(), "AMS!");
+    EXPECT_EQ(info.at("trailing_bytes").get<std::int64_t>(), 0);
+    EXPECT_EQ(info.at("bin_size").get<std::int64_t>(), 32768);
+    EXPECT_EQ(info.at("bin_size_limit_128k").get<std::int64_t>(), 32768);
+    EXPECT_TRUE(info.at("warnings").empty());
+    EXPECT_TRUE(info.at("notes").empty());
     // Hashes of the image, as Python's zlib and hashlib give them.
-    EXPECT_EQ(info["crc32"].text, "4aaea4ef");
-    EXPECT_EQ(info["sha1"].text, "ffdba8ab03ba82aba1ca973e469f291a472be46e");
-    ASSERT_EQ(info["bank_crc32"].items.size(), 2u);
-    EXPECT_EQ(info["bank_crc32"].items[1].text, "bfc62ce1");
-    EXPECT_EQ(info["chunks"].items[1]["crc32"].text, "bfc62ce1");
-    EXPECT_EQ(info["known"].type, JsonValue::Type::Null);
-    ASSERT_EQ(info["verdicts"].items.size(), 11u);
-    for (const JsonValue& verdict : info["verdicts"].items) {
-        EXPECT_EQ(verdict["result"].text, "same") << verdict["reader"].text;
-        EXPECT_TRUE(verdict["banks"].items.empty());
-        EXPECT_FALSE(verdict["reason"].text.empty());
+    EXPECT_EQ(info.at("crc32").get<std::string>(), "4aaea4ef");
+    EXPECT_EQ(info.at("sha1").get<std::string>(), "ffdba8ab03ba82aba1ca973e469f291a472be46e");
+    ASSERT_EQ(info.at("bank_crc32").size(), 2u);
+    EXPECT_EQ(info.at("bank_crc32").at(1).get<std::string>(), "bfc62ce1");
+    EXPECT_EQ(info.at("chunks").at(1).at("crc32").get<std::string>(), "bfc62ce1");
+    EXPECT_TRUE(info.at("known").is_null());
+    ASSERT_EQ(info.at("verdicts").size(), 11u);
+    for (const Json& verdict : info.at("verdicts")) {
+        EXPECT_EQ(verdict.at("result").get<std::string>(), "same")
+            << verdict.at("reader").get<std::string>();
+        EXPECT_TRUE(verdict.at("banks").empty());
+        EXPECT_FALSE(verdict.at("reason").get<std::string>().empty());
     }
 }
 
 // A 32-bank over-dump whose last 8 banks repeat the first 8, and whose bank
 // 19 repeats bank 11: the note names both runs, the over-dump's first, and
 // JSON gives each as bank numbers.
+// A file too short for a RIFF size says so in words, not as a negative length.
+TEST(CliInfo, AFileTooShortForARiffSizeSaysHowShort)
+{
+    TempDir dir;
+    const struct {
+        std::string bytes;
+        std::vector<std::string> options;
+        const char* line;
+    } cases[] = {
+        {"", {}, "RIFF size    missing: the file is empty"},
+        {"R", {"--as-cpr"}, "RIFF size    missing (the file has 1 byte)"},
+        {"RIFF\x10", {}, "RIFF size    missing (the file has 5 bytes)"},
+        {std::string("RIFF\0\0\0\0", 8), {}, "RIFF size    0 (file length less 8: 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string path = dir.Path("short.cpr");
+        WriteFile(path, c.bytes);
+        std::vector<std::string> args = {"info"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        const CliRun run = RunCli(args);
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+            << "not in: " << run.out;
+    }
+}
+
 TEST(CliInfo, MirrorNoteNamesEveryRun)
 {
     TempDir dir;
@@ -343,22 +378,23 @@ TEST(CliInfo, MirrorNoteNamesEveryRun)
               lines.end())
         << text.out;
 
-    const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-    ASSERT_EQ(info["notes"].items.size(), 1u);
-    const JsonValue& note = info["notes"].items[0];
-    EXPECT_EQ(note.keys, (std::vector<std::string>{"kind", "count", "message", "runs"}));
-    EXPECT_EQ(note["count"].number, 2);
+    const Json info = Json::parse(RunCli({"info", "--json", path}).out);
+    ASSERT_EQ(info.at("notes").size(), 1u);
+    const Json& note = info.at("notes").at(0);
+    EXPECT_EQ(Keys(note), (std::vector<std::string>{"kind", "count", "message", "runs"}));
+    EXPECT_EQ(note.at("count").get<std::int64_t>(), 2);
     const std::vector<std::vector<std::int64_t>> runs = {{24, 31, 0, 7}, {19, 19, 11, 11}};
-    ASSERT_EQ(note["runs"].items.size(), runs.size());
+    ASSERT_EQ(note.at("runs").size(), runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const JsonValue& run = note["runs"].items[i];
-        EXPECT_EQ(run.keys, (std::vector<std::string>{"banks", "of"}));
-        ASSERT_EQ(run["banks"].items.size(), 2u);
-        ASSERT_EQ(run["of"].items.size(), 2u);
-        EXPECT_EQ(
-            (std::vector<std::int64_t>{run["banks"].items[0].number, run["banks"].items[1].number,
-                                       run["of"].items[0].number, run["of"].items[1].number}),
-            runs[i]);
+        const Json& run = note.at("runs").at(i);
+        EXPECT_EQ(Keys(run), (std::vector<std::string>{"banks", "of"}));
+        ASSERT_EQ(run.at("banks").size(), 2u);
+        ASSERT_EQ(run.at("of").size(), 2u);
+        EXPECT_EQ((std::vector<std::int64_t>{run.at("banks").at(0).get<std::int64_t>(),
+                                             run.at("banks").at(1).get<std::int64_t>(),
+                                             run.at("of").at(0).get<std::int64_t>(),
+                                             run.at("of").at(1).get<std::int64_t>()}),
+                  runs[i]);
     }
 }
 
@@ -425,21 +461,22 @@ TEST(CliInfo, BinImageIsReportedAsABin)
 
         const CliRun json = RunCli({"info", "--json", path});
         EXPECT_EQ(json.status, 0) << json.err;
-        JsonValue info;
-        ASSERT_NO_THROW(info = ParseJson(json.out)) << json.out;
-        EXPECT_EQ(info["form"].text, "bin");
-        EXPECT_EQ(info["file_length"].number, static_cast<std::int64_t>(c.bytes.size()));
-        EXPECT_EQ(info["bank_count"].number, c.bankCount);
-        EXPECT_EQ(info["banks_text"].text, c.banks);
-        EXPECT_EQ(info["readers_text"].text, c.readers);
-        EXPECT_TRUE(info["warnings"].items.empty());
-        EXPECT_EQ(info["verdicts"].items.size(), 8u);
+        Json info;
+        ASSERT_NO_THROW(info = Json::parse(json.out)) << json.out;
+        EXPECT_EQ(info.at("form").get<std::string>(), "bin");
+        EXPECT_EQ(info.at("file_length").get<std::int64_t>(),
+                  static_cast<std::int64_t>(c.bytes.size()));
+        EXPECT_EQ(info.at("bank_count").get<std::int64_t>(), c.bankCount);
+        EXPECT_EQ(info.at("banks_text").get<std::string>(), c.banks);
+        EXPECT_EQ(info.at("readers_text").get<std::string>(), c.readers);
+        EXPECT_TRUE(info.at("warnings").empty());
+        EXPECT_EQ(info.at("verdicts").size(), 8u);
         // The image and its name are those that id gives.
-        const JsonValue id = ParseJson(RunCli({"id", "--json", path}).out);
-        EXPECT_EQ(id["format"].text, "bin");
+        const Json id = Json::parse(RunCli({"id", "--json", path}).out);
+        EXPECT_EQ(id.at("format").get<std::string>(), "bin");
         for (const char* key : {"crc32", "sha1"})
-            EXPECT_EQ(info[key].text, id[key].text) << key;
-        EXPECT_EQ(info["known"].type, id["known"].type);
+            EXPECT_EQ(info.at(key), id.at(key)) << key;
+        EXPECT_EQ(info.at("known").type(), id.at("known").type());
     }
 }
 
@@ -459,9 +496,9 @@ TEST(CliInfo, AsCprReadsABinAsACpr)
 
     const CliRun json = RunCli({"info", "--json", "--as-cpr", path});
     EXPECT_EQ(json.status, 1) << json.err;
-    const JsonValue info = ParseJson(json.out);
-    EXPECT_EQ(info["form"].text, "cpr");
-    EXPECT_FALSE(info["warnings"].items.empty());
+    const Json info = Json::parse(json.out);
+    EXPECT_EQ(info.at("form").get<std::string>(), "cpr");
+    EXPECT_FALSE(info.at("warnings").empty());
 }
 
 // The map as the program makes it from a file: the hashes' fill bytes, the
@@ -483,10 +520,10 @@ TEST(CliInfo, MapSaysWhatEachBankHolds)
 
     const CliRun json = RunCli({"info", "--json", "--map", dir.Path("chip.bin")});
     ASSERT_EQ(json.status, 0) << json.err;
-    const JsonValue report = ParseJson(json.out);
+    const Json report = Json::parse(json.out);
     std::vector<std::string> holds;
-    for (const JsonValue& bank : report["bank_map"].items)
-        holds.push_back(bank["holds"].text);
+    for (const Json& bank : report.at("bank_map"))
+        holds.push_back(bank.at("holds").get<std::string>());
     EXPECT_EQ(holds, (std::vector<std::string>{"code", "00", "ff", "mirror"}));
 
     const CliRun noMap = RunCli({"info", "--slot", "128K", dir.Path("chip.bin")});
@@ -532,18 +569,18 @@ TEST(CliInfo, VerdictsSayWhatAReaderDoes)
         ASSERT_NE(line, lines.end()) << text.out;
         EXPECT_EQ(line->substr(lead.size()).rfind(c.text, 0), 0u) << *line;
 
-        const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
-        const auto& verdicts = info["verdicts"].items;
-        const auto verdict = std::find_if(verdicts.begin(), verdicts.end(), [&c](const auto& v) {
-            return v["reader"].text == c.reader;
+        const Json info = Json::parse(RunCli({"info", "--json", path}).out);
+        const Json& verdicts = info.at("verdicts");
+        const auto verdict = std::find_if(verdicts.begin(), verdicts.end(), [&c](const Json& v) {
+            return v.at("reader").get<std::string>() == c.reader;
         });
         ASSERT_NE(verdict, verdicts.end());
-        EXPECT_EQ((*verdict)["result"].text, c.result);
-        EXPECT_EQ((*verdict)["reason"].text, line->substr(lead.size()));
-        const auto& warnings = info["warnings"].items;
-        const bool named = std::any_of(warnings.begin(), warnings.end(), [&c](const auto& w) {
-            return std::any_of(w["readers"].items.begin(), w["readers"].items.end(),
-                               [&c](const auto& r) { return r.text == c.reader; });
+        EXPECT_EQ((*verdict).at("result").get<std::string>(), c.result);
+        EXPECT_EQ((*verdict).at("reason").get<std::string>(), line->substr(lead.size()));
+        const Json& warnings = info.at("warnings");
+        const bool named = std::any_of(warnings.begin(), warnings.end(), [&c](const Json& w) {
+            return std::any_of(w.at("readers").begin(), w.at("readers").end(),
+                               [&c](const Json& r) { return r.get<std::string>() == c.reader; });
         });
         EXPECT_TRUE(named) << c.reader << " is named in no warning";
     }

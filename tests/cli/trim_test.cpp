@@ -67,6 +67,29 @@ TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
     }
 }
 
+// No chunk is no cartridge: --banks keeps one bank at least, and a count
+// below it is refused before anything is written, even in place.
+TEST(CliTrim, BanksBelowOneIsAUsageError)
+{
+    TempDir dir;
+    const std::string cpr = CprOfImage(Pattern(2 * kBlock));
+    WriteFile(dir.Path("game.cpr"), cpr);
+    const std::vector<std::vector<std::string>> cases = {
+        {"trim", "--banks", "0", dir.Path("game.cpr"), dir.Path("out.cpr")},
+        {"trim", "--banks", "-3", dir.Path("game.cpr"), dir.Path("out.cpr")},
+        {"trim", "--in-place", "--banks", "0", dir.Path("game.cpr")},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[2] + " " + args[3]);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("banksmith-cli: --banks: keeps 1 bank or more, not '", 0), 0u)
+            << run.err;
+        EXPECT_FALSE(Exists(dir.Path("out.cpr")));
+        EXPECT_EQ(ReadFile(dir.Path("game.cpr")), cpr);
+    }
+}
+
 TEST(CliTrim, RefusesACprWhoseIdsAndOrderDisagree)
 {
     TempDir dir;

@@ -91,25 +91,33 @@ const Alias kAliases[] = {
     {"SymbolicLink", [](const TempDir& dir) { return MakeLink(dir, false); }},
 };
 
-TEST(Outcomes, SameFileIsRefusedAndTheInputKept)
+class SameFile : public testing::TestWithParam<Alias> {};
+
+TEST_P(SameFile, IsRefusedAndTheInputKept)
 {
-    for (const Alias& alias : kAliases) {
-        for (const Direction& d : kDirections) {
-            TempDir dir;
-            WriteFile(dir.Path("in"), SampleInput());
-            const std::string output = alias.make(dir);
-            if (output.empty()) {
-                std::cout << alias.name << " cannot be made here; not checked\n";
-                continue;
-            }
-            for (bool limit : {false, true}) {
-                EXPECT_EQ(d.convert(dir.Path("in"), output, limit), ConversionResult::SameFile)
-                    << alias.name << ' ' << d.name;
-                EXPECT_EQ(ReadFile(dir.Path("in")), SampleInput()) << alias.name << ' ' << d.name;
-            }
+    const Alias& alias = GetParam();
+    for (const Direction& d : kDirections) {
+        TempDir dir;
+        WriteFile(dir.Path("in"), SampleInput());
+        const std::string output = alias.make(dir);
+#ifdef _WIN32
+        // Links need a privilege or a file system that Windows may not give.
+        if (output.empty())
+            GTEST_SKIP() << alias.name << " cannot be made here";
+#endif
+        ASSERT_FALSE(output.empty()) << alias.name << " cannot be made";
+        for (bool limit : {false, true}) {
+            EXPECT_EQ(d.convert(dir.Path("in"), output, limit), ConversionResult::SameFile)
+                << alias.name << ' ' << d.name;
+            EXPECT_EQ(ReadFile(dir.Path("in")), SampleInput()) << alias.name << ' ' << d.name;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, SameFile, testing::ValuesIn(kAliases),
+                         [](const testing::TestParamInfo<Alias>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Outcomes, DifferentFilesWithEqualContentsAreNotTheSameFile)
 {

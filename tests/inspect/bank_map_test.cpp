@@ -9,7 +9,7 @@
 
 #include "inspect/report/bank_map.h"
 #include "inspect/report/json_writer.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 
 using namespace banksmith;
 
@@ -34,14 +34,14 @@ std::string Text(const CprSummary& summary, std::uint64_t slotBytes = 0)
 }
 
 // The object that holds WriteBankMapJson's members.
-banksmith::test::JsonValue Json(const CprSummary& summary, std::uint64_t slotBytes = 0)
+banksmith::test::Json Json(const CprSummary& summary, std::uint64_t slotBytes = 0)
 {
     std::ostringstream out;
     JsonWriter json(out);
     json.BeginObject();
     WriteBankMapJson(json, BankMap(summary, slotBytes));
     json.EndObject();
-    return banksmith::test::ParseJson(out.str());
+    return banksmith::test::Json::parse(out.str());
 }
 
 TEST(BankMap, EachBankSaysWhatItHolds)
@@ -58,8 +58,8 @@ TEST(BankMap, EachBankSaysWhatItHolds)
                              "             bank 4: mirror of bank 1; past the known cartridge\n"
                              "             bank 5: code/data; past the known cartridge\n");
 
-    const banksmith::test::JsonValue map = Json(summary, 2 * kBank)["bank_map"];
-    ASSERT_EQ(map.items.size(), 6u);
+    const banksmith::test::Json map = Json(summary, 2 * kBank).at("bank_map");
+    ASSERT_EQ(map.size(), 6u);
     // The letter is the strip's: a ROM header's before what the bank holds.
     const struct {
         const char* holds;
@@ -68,16 +68,16 @@ TEST(BankMap, EachBankSaysWhatItHolds)
         std::int64_t slot;
     } expected[] = {{"code", "R", false, 0},  {"00", "0", false, 0},    {"ff", "F", true, 1},
                     {"mirror", "M", true, 1}, {"mirror", "M", true, 2}, {"code", "C", true, 2}};
-    for (std::size_t bank = 0; bank < map.items.size(); ++bank) {
+    for (std::size_t bank = 0; bank < map.size(); ++bank) {
         SCOPED_TRACE(bank);
-        EXPECT_EQ(map.items[bank]["bank"].number, static_cast<std::int64_t>(bank));
-        EXPECT_EQ(map.items[bank]["holds"].text, expected[bank].holds);
-        EXPECT_EQ(map.items[bank]["letter"].text, expected[bank].letter);
-        EXPECT_EQ(map.items[bank]["past_known"].boolean, expected[bank].pastKnown);
-        EXPECT_EQ(map.items[bank]["slot"].number, expected[bank].slot);
+        EXPECT_EQ(map.at(bank).at("bank").get<std::int64_t>(), static_cast<std::int64_t>(bank));
+        EXPECT_EQ(map.at(bank).at("holds").get<std::string>(), expected[bank].holds);
+        EXPECT_EQ(map.at(bank).at("letter").get<std::string>(), expected[bank].letter);
+        EXPECT_EQ(map.at(bank).at("past_known").get<bool>(), expected[bank].pastKnown);
+        EXPECT_EQ(map.at(bank).at("slot").get<std::int64_t>(), expected[bank].slot);
     }
-    EXPECT_EQ(map.items[0]["rom"].text, "BASIC");
-    EXPECT_EQ(map.items[4]["mirror_of"].number, 1);
+    EXPECT_EQ(map.at(0).at("rom").get<std::string>(), "BASIC");
+    EXPECT_EQ(map.at(4).at("mirror_of").get<std::int64_t>(), 1);
 }
 
 TEST(BankMap, ManyBanksMakeAStripWithItsKey)
@@ -109,11 +109,13 @@ TEST(BankMap, JsonKeyIsTheStrips)
     const std::string text = Text(summary);
     const std::string keyLine = text.substr(text.rfind("banks 0-39"));
 
-    const banksmith::test::JsonValue key = Json(summary)["bank_map_key"];
-    ASSERT_EQ(key.items.size(), 6u);
-    for (const banksmith::test::JsonValue& entry : key.items)
-        EXPECT_NE(keyLine.find(entry["letter"].text + ' ' + entry["text"].text), std::string::npos)
-            << entry["letter"].text << " in " << keyLine;
+    const banksmith::test::Json key = Json(summary).at("bank_map_key");
+    ASSERT_EQ(key.size(), 6u);
+    for (const banksmith::test::Json& entry : key)
+        EXPECT_NE(keyLine.find(entry.at("letter").get<std::string>() + ' ' +
+                               entry.at("text").get<std::string>()),
+                  std::string::npos)
+            << entry.at("letter").get<std::string>() << " in " << keyLine;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "inspect/report/json_writer.h"
-#include "tests/cli/json_value.h"
+#include "tests/cli/json.h"
 
 namespace banksmith {
 namespace {
@@ -98,9 +98,15 @@ TEST(JsonWriter, EscapesWhatJsonCannotHoldAsItStands)
         std::ostringstream bytes;
         JsonWriter(bytes).Bytes(c.input);
         EXPECT_EQ(bytes.str(), c.asBytes) << c.name;
-        // Each escape stands for one byte, so both read back as the input.
-        EXPECT_EQ(test::ParseJson(text.str()).text, c.input) << c.name;
-        EXPECT_EQ(test::ParseJson(bytes.str()).text, c.input) << c.name;
+        // Both are one valid JSON string. Bytes() writes each byte as the
+        // character of that number; String() does too, but for valid UTF-8,
+        // which it keeps as it is.
+        const std::string characters = test::JsonBytes(c.input);
+        const bool keptAsUtf8 = std::string(c.asText) != c.asBytes;
+        EXPECT_EQ(test::Json::parse(text.str()).get<std::string>(),
+                  keptAsUtf8 ? c.input : characters)
+            << c.name;
+        EXPECT_EQ(test::Json::parse(bytes.str()).get<std::string>(), characters) << c.name;
     }
 }
 

@@ -1,0 +1,84 @@
+#include "cli/program.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/help.h"
+#include "core/version.h"
+
+namespace banksmith::cli {
+
+namespace {
+
+// The parser's error in words, with the usage of the command it was found
+// in, or the program's.
+int UsageError(const CLI::App& app, const std::vector<std::string>& args,
+               const CLI::ParseError& error)
+{
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    for (const Command* command : Commands()) {
+        if (!chosen.empty() && chosen.front()->get_name() == command->name)
+            return UsageFailure(*command, UsageErrorMessage(*chosen.front(), error));
+    }
+    const std::string notGiven = CommandNotGiven(args, Commands());
+    return UsageFailure(kProgram, notGiven.empty() ? UsageErrorMessage(app, error) : notGiven);
+}
+
+} // namespace
+
+const std::vector<const Command*>& Commands()
+{
+    static const std::vector<const Command*> commands = {
+        &kBin2Cpr, &kCpr2Bin, &kInfo,    &kFix,  &kId,   &kDiff,
+        &kTrim,    &kBuild,   &kExtract, &kChip, &kCard, &kCompletion};
+    return commands;
+}
+
+int Run(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    CLI::App app(kProgram.summary, kProgram.name);
+    app.formatter(HelpFormatter(kProgram));
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag("--version", std::string(kProgram.name) + " " + BANKSMITH_VERSION_STRING,
+                         "print the version and exit");
+    app.require_subcommand(1);
+
+    std::vector<std::pair<CLI::App*, Runner>> commands;
+    for (const Command* command : Commands()) {
+        CLI::App* declared = app.add_subcommand(command->name, command->summary);
+        declared->group("Commands");
+        declared->formatter(HelpFormatter(*command));
+        commands.emplace_back(declared, command->declare(*declared));
+    }
+
+    // Hidden: the parts of the man page that this table writes, which the
+    // shipped page is checked against.
+    if (args.size() == 1 && args.front() == "--man") {
+        NamedOutput output(kStandardStream);
+        const ConversionResult written = WriteOutput(output, [&](std::ostream& out) {
+            out << ManPageParts(app, Commands());
+            return ConversionResult::Done; // a failed write shows when the output closes
+        });
+        return ReportConversion(written, Endpoint{}, output.Described());
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& done) {
+        return app.exit(done); // --help or --version
+    } catch (const CLI::ParseError& error) {
+        return UsageError(app, args, error);
+    }
+    for (const auto& [declared, run] : commands) {
+        if (declared->parsed())
+            return run();
+    }
+    return kUsage;
+}
+
+} // namespace banksmith::cli
