@@ -125,11 +125,13 @@ def check_links(root, faults):
 def check_synopsis(root, cli, faults):
     text = (root / "docs" / "commands.md").read_text(encoding="utf-8")
     listed = subprocess.run([cli, "--help"], capture_output=True, text=True).stdout
-    match = re.search(r"\(commands: ([^)]*)\)", listed)
-    if not match:
+    # The "Commands:" list: each command at the start of an indented line.
+    section = listed.split("\nCommands:\n", 1)[1] if "\nCommands:\n" in listed else ""
+    commands = re.findall(r"^  ([a-z0-9]+)\b", section.split("\n\n", 1)[0], re.M)
+    if not commands:
         faults.append(f"{cli} --help lists no commands")
         return
-    for command in [c.strip() for c in match.group(1).split(",")]:
+    for command in commands:
         synopsis = " ".join(re.findall(r"^banksmith-cli %s\b.*$" % re.escape(command), text, re.M))
         if not synopsis:
             faults.append(f"docs/commands.md has no synopsis line for {command}")
