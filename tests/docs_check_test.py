@@ -18,7 +18,7 @@ core/, inspect/, inspect/reading/, cli/, web/, app/ and app/framework/.
 # A stand-in for banksmith-cli: its --help, and each command's.
 FAKE_CLI = """#!/bin/sh
 case "$1" in
-  --help) echo 'Usage: banksmith-cli COMMAND ...  (commands: trim, id)';;
+  --help) printf 'Usage: banksmith-cli COMMAND [ARGUMENT...]\\n\\nCommands:\\n  trim   keep banks\\n  id     name it\\n';;
   trim) printf 'Usage: trim\\n\\nOptions:\\n  -h,--help  help\\n  --banks N  keep N\\n  --in-place  in place\\n\\nExit status:\\n  2  a --dat file\\n';;
   id) printf 'Options:\\n  -h,--help  help\\n  -o,--output-dir DIR  folder\\n';;
 esac
