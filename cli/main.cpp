@@ -68,8 +68,27 @@ int UsageError(const CLI::App& app, const CLI::ParseError& error)
     return UsageFailure(kProgram, error.what());
 }
 
-int Run(int argc, char** argv)
+// The command that the first argument names, or nullptr.
+const Command* NamedCommand(int argc, char** argv)
 {
+    for (const Command* command : kCommands) {
+        if (argc > 1 && argv[1] == std::string(command->name))
+            return command;
+    }
+    return nullptr;
+}
+
+// `declareAll` false: only the command that the first argument names, if
+// any, has its options declared, as declaring every command's took more of a
+// start than loading the program. Every command is still added by name, so
+// that the words are read alike. A parse that ends otherwise than in that
+// command or --version (--help, a usage error) is made again with every
+// command declared, and so says exactly what it always said. `completion`
+// reads every command.
+int Run(int argc, char** argv, bool declareAll)
+{
+    const Command* named = NamedCommand(argc, argv);
+    const bool lazy = !declareAll && named != &kCompletion;
     CLI::App app(kProgram.summary, kProgram.name);
     app.formatter(std::make_shared<UsageFormatter>(kProgram));
     app.set_version_flag("--version", std::string(kProgram.name) + " " + BANKSMITH_VERSION_STRING);
@@ -80,19 +99,26 @@ int Run(int argc, char** argv)
     for (const Command* command : kCommands) {
         CLI::App* declared = app.add_subcommand(command->name, command->summary);
         declared->formatter(std::make_shared<UsageFormatter>(*command));
-        commands.emplace_back(declared, command->declare(*declared));
+        commands.emplace_back(declared,
+                              !lazy || named == command ? command->declare(*declared) : Runner());
     }
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& done) {
+        return app.exit(done); // --version, whatever the commands declare
     } catch (const CLI::Success& done) {
-        return app.exit(done); // --help or --version
+        if (lazy)
+            return Run(argc, argv, true);
+        return app.exit(done); // --help
     } catch (const CLI::ParseError& error) {
+        if (lazy)
+            return Run(argc, argv, true);
         return UsageError(app, error);
     }
     for (const auto& [declared, run] : commands) {
         if (declared->parsed())
-            return run();
+            return run ? run() : Run(argc, argv, true);
     }
     return kUsage;
 }
@@ -103,7 +129,7 @@ int main(int argc, char** argv)
 {
     PrepareStandardStreams();
     try {
-        return Run(argc, argv);
+        return Run(argc, argv, false);
     } catch (const std::exception& error) {
         // Only running out of memory gets here; say so rather than abort.
         return Fail(kInternalError, error.what());
