@@ -61,6 +61,8 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"bin2cpr", "a.bin"}, kBin2CprUsage},
         {{"bin2cpr", "a.bin", "b.cpr", "c.cpr"}, kBin2CprUsage},
         {{"bin2cpr", "--limit", "a.bin", "b.cpr"}, kBin2CprUsage},
+        // An option of another command is not this one's.
+        {{"bin2cpr", "--json", "a.bin", "b.cpr"}, kBin2CprUsage},
         {{"cpr2bin", "a.cpr"}, kCpr2BinUsage},
         {{"info"}, kInfoUsage},
         {{"info", "--xml", "a.cpr"}, kInfoUsage},
