@@ -15,7 +15,7 @@ set(cli11_licence BSD-3-Clause)
 set(cli11_in deb windows)
 
 set(zlib_name "zlib")
-set(zlib_what "the CRC-32 of the hashes (on Linux, the CRCs of pieces combined): a shared library in the .deb (zlib1g), linked into banksmith-cli.exe")
+set(zlib_what "the CRC-32 of the hashes (on Linux, only the combining of the CRCs of pieces): a shared library in the .deb (zlib1g), linked into banksmith-cli.exe")
 set(zlib_copyright "1995-2022 Jean-loup Gailly and Mark Adler")
 set(zlib_licence Zlib)
 set(zlib_in deb windows)
