@@ -16,18 +16,25 @@
 # the bench's folder). Then prints the peak memory of conversions of 1 MiB and
 # of BENCH_MIB MiB, files and pipes; and last, unless BENCH_WEB=0, the web
 # module against the CLI, cold and warm (bench/web.sh).
-# --smoke: 8 MiB, one run, no web module, for CI.
+# Last, the three ratios that say whether the program keeps up with what a
+# user would run otherwise, each the median of paired runs: info against
+# sha1sum of the large CPR, bin2cpr against cp of the 512 KiB BIN, and the
+# CPU time of `--version` against `cp --version`'s, STARTUP_RUNS (100) starts
+# a round, BENCH_RUNS rounds.
+# --smoke: 8 MiB, one run, 20 starts, no web module, for CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 mib=${BENCH_MIB:-512}
 runs=${BENCH_RUNS:-5}
 small_runs=${BENCH_SMALL_RUNS:-31}
+startup_runs=${STARTUP_RUNS:-100}
 web=${BENCH_WEB:-1}
 if [ "${1:-}" = "--smoke" ]; then
   mib=8
   runs=1
   small_runs=1
+  startup_runs=20
   web=0
   shift
 fi
@@ -90,6 +97,29 @@ for _ in $(seq "$small_runs"); do
   times[small cpr2bin]+="$(seconds "$cli" cpr2bin "$work/cart.cpr" "$work/out") "
 done
 med() { printf '%s\n' ${times[$1]} | median; }
+# The median of the ratios of two figures' runs, taken pair by pair (the
+# runs of each pair were taken one after the other).
+paired() {
+  paste <(printf '%s\n' ${times[$1]}) <(printf '%s\n' ${times[$2]}) |
+    awk '{ print $1 / $2 }' | median
+}
+
+# Microseconds of CPU time (user and system) that STARTUP_RUNS starts of a
+# command took, as getrusage counts its children: a start is shorter than
+# the clock's steps of most tools.
+startup_cpu() {
+  (
+    for ((i = 0; i < startup_runs; i++)); do "$@" >/dev/null; done
+    times
+  ) | awk 'END {
+    for (f = 1; f <= 2; f++) { split($f, t, /[ms]/); cpu += t[1] * 60 + t[2] }
+    printf "%d\n", cpu * 1e6
+  }'
+}
+for _ in $(seq "$runs"); do
+  times[startup]+="$(startup_cpu "$cli" --version) "
+  times[startup cp]+="$(startup_cpu cp --version) "
+done
 
 echo "throughput: $mib MiB, median of $runs runs"
 for direction in bin2cpr cpr2bin; do
@@ -137,6 +167,20 @@ for direction in bin2cpr cpr2bin; do
   l=$(TMPDIR="$work" peak_kib "$cli" "$direction" - - < <(cat "$work/$large"))
   printf '  %s - -  1 MiB: %6d KiB   %d MiB: %6d KiB   growth: %d KiB\n' "$direction" "$s" "$mib" "$l" $((l - s))
 done
+
+# The three ratios a slip would show in first; the goals are in bench/README.md.
+echo "ratios (median of paired runs)"
+awk -v r="$(paired info sha1sum)" -v mib="$mib" -v n="$runs" 'BEGIN {
+  printf "  info / sha1sum, %d MiB CPR: %.2f (%d pairs; goal 1.00 or less at 512 MiB)\n", mib, r, n
+}'
+awk -v r="$(paired "small bin2cpr" "cp cart.bin")" -v n="$small_runs" 'BEGIN {
+  printf "  bin2cpr / cp, 512 KiB: %.2f (%d pairs; goal 1.50 or less)\n", r, n
+}'
+awk -v r="$(paired startup "startup cp")" -v t="$(med startup)" -v cp="$(med "startup cp")" \
+  -v s="$startup_runs" -v n="$runs" 'BEGIN {
+  printf "  start-up CPU, --version / cp --version: %.2f (%.2f ms against %.2f ms; %d starts, %d pairs; goal 2.00 or less)\n",
+    r, t / s / 1e3, cp / s / 1e3, s, n
+}'
 
 if [ "$web" = 1 ]; then
   echo "web module (bench/web.sh)"

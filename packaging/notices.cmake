@@ -6,7 +6,7 @@
 # and the npm package's NOTICES.txt and the page's "About this page" are
 # written from this list.
 set(BANKSMITH_COMPONENTS
-  cli11 zlib openssl pugixml gcc_runtime mingw_w64 winpthreads emscripten musl llvm_runtime mame_list)
+  cli11 zlib libdeflate nettle pugixml gcc_runtime mingw_w64 winpthreads emscripten musl llvm_runtime mame_list)
 
 set(cli11_name "CLI11")
 set(cli11_what "the command-line parser of banksmith-cli, a header library compiled into it")
@@ -15,25 +15,31 @@ set(cli11_licence BSD-3-Clause)
 set(cli11_in deb windows)
 
 set(zlib_name "zlib")
-set(zlib_what "the CRC-32 of the hashes: a shared library in the .deb (zlib1g), linked into banksmith-cli.exe")
+set(zlib_what "the CRC-32 of the hashes (on Linux, only the combining of the CRCs of pieces): a shared library in the .deb (zlib1g), linked into banksmith-cli.exe")
 set(zlib_copyright "1995-2022 Jean-loup Gailly and Mark Adler")
 set(zlib_licence Zlib)
 set(zlib_in deb windows)
 
-set(openssl_name "OpenSSL's libcrypto")
-set(openssl_what "the SHA-1 of the hashes on Linux: a shared library (libssl3)")
-set(openssl_copyright "1998-2024 The OpenSSL Project Authors")
-set(openssl_licence Apache-2.0)
-set(openssl_in deb)
+set(libdeflate_name "libdeflate")
+set(libdeflate_what "the CRC-32 of the hashes on Linux: a shared library (libdeflate0)")
+set(libdeflate_copyright "2016-2018 Eric Biggers")
+set(libdeflate_licence MIT)
+set(libdeflate_in deb)
+
+set(nettle_name "Nettle")
+set(nettle_what "the SHA-1 and MD5 of the hashes on Linux: a shared library (libnettle8)")
+set(nettle_copyright "2001-2020 Niels Möller, the Free Software Foundation and others")
+set(nettle_licence LGPL-3.0-or-later)
+set(nettle_in deb)
 
 set(pugixml_name "pugixml")
-set(pugixml_what "the XML parser that reads DAT files on Linux: a shared library (libpugixml1v5)")
+set(pugixml_what "the XML parser that reads DAT files on Linux, linked into banksmith-cli (Debian's libpugixml-dev)")
 set(pugixml_copyright "2006-2022 Arseny Kapoulkine")
 set(pugixml_licence MIT)
 set(pugixml_in deb)
 
 set(gcc_runtime_name "GCC's runtime libraries (libstdc++, libgcc)")
-set(gcc_runtime_what "the C++ library; its templates are compiled into the programs, and the Windows programs link it statically")
+set(gcc_runtime_what "the C++ library, linked into the programs")
 set(gcc_runtime_copyright "Free Software Foundation, Inc.")
 set(gcc_runtime_licence GPL-3.0-with-GCC-exception)
 set(gcc_runtime_in deb windows)

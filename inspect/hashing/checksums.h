@@ -5,8 +5,8 @@
 // while it streams.
 //
 // Each has more than one implementation, one of which the build links: the
-// system's libraries where the platform has them (zlib's CRC-32, OpenSSL's or
-// Windows' own SHA-1, which use the CPU's instructions for them), and a
+// system's libraries where the platform has them (libdeflate's or zlib's CRC-32,
+// Nettle's or Windows' own SHA-1, which use the CPU's instructions for them), and a
 // portable one for WebAssembly.
 #pragma once
 

@@ -56,6 +56,8 @@ void BlockModel::PutBlock(const CprChunkFacts& chunk, std::int64_t bank, std::ui
 Departure BlockModel::PassedOver(const CprChunkFacts& chunk, CprWarning kind,
                                  const std::string& why) const
 {
+    if (!KeepsDepartures())
+        return {kind, chunk.index, {}, {}, BankOf(chunk.binOffset)};
     return {kind, chunk.index, ChunkWhere(chunk) + " holds " + Bytes(chunk.present) + ": " + why,
             "passes over " + ChunkWhere(chunk) + " (" + why + ")", BankOf(chunk.binOffset)};
 }
@@ -66,6 +68,9 @@ std::optional<Departure> BlockModel::OutOfOrder(const CprChunkFacts& chunk, std:
     // places elsewhere shows what other chunks hold, and they answer for it.
     if (chunk.present == 0 || chunk.cbIndex == bank || BankOf(chunk.binOffset) == bank)
         return std::nullopt;
+    if (!KeepsDepartures())
+        return Departure{
+            CprWarning::IdOrder, chunk.index, {}, {}, std::min(bank, BankOf(chunk.binOffset))};
     return Departure{CprWarning::IdOrder, chunk.index,
                      ChunkWhere(chunk) + " is bank " + std::to_string(BankOf(chunk.binOffset)) +
                          " in file order",

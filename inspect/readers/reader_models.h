@@ -72,9 +72,12 @@ protected:
     // of millions of odd chunks; the first are the ones a warning shows.
     void Depart(Departure departure)
     {
-        if (load_.departures.size() < kDeparturesKept)
+        if (KeepsDepartures())
             load_.departures.push_back(std::move(departure));
     }
+    // Whether Depart keeps another: past that, a departure's texts need not
+    // be made (a file of 32,768 chunks made them for every chunk).
+    bool KeepsDepartures() const { return load_.departures.size() < kDeparturesKept; }
     // From bank `bank` on the reader reads what it takes for records at other
     // places than they are: what it loads there is unknown.
     void LoseStep(std::int64_t bank, Departure why);

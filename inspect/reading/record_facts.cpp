@@ -4,9 +4,11 @@
 
 namespace banksmith {
 
-std::string ShownBytes(const std::string& bytes)
+namespace {
+
+void AppendShownBytes(std::string& text, const std::string& bytes)
 {
-    std::string text = "\"";
+    text += '"';
     for (unsigned char c : bytes) {
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
             text += static_cast<char>(c);
@@ -16,7 +18,16 @@ std::string ShownBytes(const std::string& bytes)
             text += escaped;
         }
     }
-    return text + "\"";
+    text += '"';
+}
+
+} // namespace
+
+std::string ShownBytes(const std::string& bytes)
+{
+    std::string text;
+    AppendShownBytes(text, bytes);
+    return text;
 }
 
 bool IsBlockId(const std::string& id)
@@ -30,10 +41,19 @@ int BlockIdNumber(const std::string& id)
     return (id[2] - '0') * 10 + (id[3] - '0');
 }
 
+// Made in one string: a file of 32,768 chunks names most of them.
 std::string ChunkWhere(const CprChunkFacts& chunk)
 {
-    return "chunk " + std::to_string(chunk.index) + " at offset " + std::to_string(chunk.offset) +
-           " (" + ShownBytes(chunk.id) + ")";
+    std::string text;
+    text.reserve(64);
+    text += "chunk ";
+    text += std::to_string(chunk.index);
+    text += " at offset ";
+    text += std::to_string(chunk.offset);
+    text += " (";
+    AppendShownBytes(text, chunk.id);
+    text += ')';
+    return text;
 }
 
 } // namespace banksmith

@@ -66,22 +66,30 @@ void RomScanner::Update(const char* data, std::size_t size)
     }
     offset_ += size;
     while (size > 0) {
+        // A whole bank in the piece is read where it lies: only a bank split
+        // between pieces is gathered.
+        if (bankBytes_ == 0 && size >= sizeof bank_) {
+            EndBank(data, sizeof bank_);
+            data += sizeof bank_;
+            size -= sizeof bank_;
+            continue;
+        }
         const std::size_t take = std::min(size, sizeof bank_ - bankBytes_);
         std::memcpy(bank_ + bankBytes_, data, take);
         bankBytes_ += take;
         data += take;
         size -= take;
         if (bankBytes_ == sizeof bank_)
-            EndBank();
+            EndBank(bank_, bankBytes_);
     }
 }
 
 // A ROM header: a known type, small version numbers and a name table in the
 // bank that holds a name.
-void RomScanner::EndBank()
+void RomScanner::EndBank(const char* bankBytes, std::size_t size)
 {
-    const auto* bank = reinterpret_cast<const unsigned char*>(bank_);
-    if (bankBytes_ >= 6) {
+    const auto* bank = reinterpret_cast<const unsigned char*>(bankBytes);
+    if (size >= 6) {
         RomHeader rom;
         rom.bank = banks_;
         rom.type = bank[0];
@@ -90,7 +98,7 @@ void RomScanner::EndBank()
         rom.modification = bank[3];
         const bool knownType = rom.type <= 0x02 || rom.type == 0x80;
         if (knownType && rom.mark <= 9 && rom.version <= 9 && rom.modification <= 9) {
-            rom.name = NameAt(bank, bankBytes_, bank[4] | bank[5] << 8);
+            rom.name = NameAt(bank, size, bank[4] | bank[5] << 8);
             if (!rom.name.empty())
                 contents_.roms.push_back(rom);
         }
@@ -103,7 +111,7 @@ RomContents RomScanner::Contents() const
 {
     RomScanner last = *this;
     if (last.bankBytes_ > 0)
-        last.EndBank();
+        last.EndBank(last.bank_, last.bankBytes_);
     return last.contents_;
 }
 

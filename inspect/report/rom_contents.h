@@ -39,7 +39,8 @@ public:
     RomContents Contents() const;
 
 private:
-    void EndBank();
+    // Reads a bank's header; the bank is the next, whether gathered in bank_ or not.
+    void EndBank(const char* bank, std::size_t size);
 
     static constexpr std::size_t kMostPlacesKept = 16;
 

@@ -62,6 +62,8 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongInWordsWithTheUsage)
         {{"bin2cpr", "a.bin", "b.cpr", "c.cpr"},
          "give INPUT and OUTPUT, or -o DIR and one or more inputs"},
         {{"bin2cpr", "--limit", "a.bin", "b.cpr"}, "unknown option '--limit'"},
+        // An option of another command is not this one's.
+        {{"bin2cpr", "--json", "a.bin", "b.cpr"}, "unknown option '--json'"},
         {{"bin2cpr", "-o"}, "--output-dir needs a value: DIR"},
         {{"bin2cpr", "-o", "out"}, "give INPUT and OUTPUT, or -o DIR and one or more inputs"},
         {{"cpr2bin", "a.cpr"}, "give INPUT and OUTPUT, or -o DIR and one or more inputs"},

@@ -47,7 +47,8 @@ TEST(RomContents, HeadersAtTheStartOfBanks)
     const std::string image = code + RomBank(0x80, 1, 4, "BASIC") + noName +
                               RomBank(0x01, 0, 5, "CPM ROM") + tableOutside +
                               RomBank(0x03, 0, 1, "ODD TYPE");
-    for (std::size_t piece : {std::size_t{1}, std::size_t{5000}, image.size()}) {
+    // Whole banks are read where they lie, split ones gathered: kBank + 3 mixes both.
+    for (std::size_t piece : {std::size_t{1}, std::size_t{5000}, kBank + 3, image.size()}) {
         const RomContents contents = Scan(image, piece);
         ASSERT_EQ(contents.roms.size(), 2u) << "pieces of " << piece;
         EXPECT_EQ(contents.roms[0].bank, 1u);
