@@ -31,9 +31,10 @@ int RunDiff(const DiffOptions& options)
     std::unique_ptr<BankSource> sources[2];
     for (int i = 0; i < 2; ++i) {
         NamedInput& input = inputs[i];
-        const InputAccess access =
-            ReadsInputTwice(options.reader) ? InputAccess::Seekable : InputAccess::Stream;
-        if (const ConversionResult opened = input.Open(access); opened != ConversionResult::Done)
+        // Seekable: an extended file's pages, and a reader's banks, are read
+        // from where a first walk found them.
+        if (const ConversionResult opened = input.Open(InputAccess::Seekable);
+            opened != ConversionResult::Done)
             return ReportConversion(opened, input.Described(), Endpoint{});
         ConversionResult outcome = ConversionResult::Done;
         std::string refusal;

@@ -26,7 +26,9 @@ int IdentifyOne(const std::string& name, const std::vector<DatFile>& dats, bool 
 {
     NamedInput input(name);
     CartridgeId id;
-    id.outcome = input.Open(InputAccess::Stream);
+    // Seekable: an extended file's pages are hashed from where a first walk
+    // found them.
+    id.outcome = input.Open(InputAccess::Seekable);
     if (id.outcome == ConversionResult::Done)
         id = IdentifyCartridge(input.Stream(), dats);
     if (id.outcome != ConversionResult::Done) {

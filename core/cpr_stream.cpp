@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "core/chunk_ids.h"
+
 namespace banksmith {
 
 namespace {
@@ -74,12 +76,6 @@ int MostPages(CartridgeFormat format)
     case CartridgeFormat::Standard: break;
     }
     return kStandardBanks;
-}
-
-std::string ExtendedPageId(std::int64_t index)
-{
-    const auto number = static_cast<std::uint16_t>(index);
-    return {'C', 'X', static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
 }
 
 namespace {

@@ -7,7 +7,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/chunk_ids.h"
 #include "core/cpr_stream.h"
+#include "core/file_kind.h"
+#include "core/source_sink.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/reading/cartridge_family.h"
 #include "inspect/report/inspection.h"
@@ -287,13 +290,76 @@ ConversionResult SayWhoLoadsItOtherwise(std::istream& input, FixPlan& plan)
     return ConversionResult::Done;
 }
 
+// The refusal of a cartridge of `bankCount` banks that `format` cannot hold;
+// empty when it can.
+std::string TooManyBanks(std::int64_t bankCount, CartridgeFormat format)
+{
+    if (bankCount <= MostPages(format))
+        return "";
+    std::string refusal = "the cartridge would have " + std::to_string(bankCount) + " banks; ";
+    switch (format) {
+    case CartridgeFormat::Standard:
+        return refusal + "a standard cartridge has at most 32 (--format legacy writes up to 96 "
+                         "banks as \"cb00\" to \"cb95\", --format extended up to 256 pages "
+                         "as a \"CXME\" file)";
+    case CartridgeFormat::Legacy:
+        return refusal + "a legacy cartridge has at most 96 (--format extended writes up to 256 "
+                         "pages)";
+    case CartridgeFormat::Extended: break;
+    }
+    return refusal + "an extended cartridge has at most 256 pages";
+}
+
+// A BIN image: its banks in turn, the last completed with zero bytes.
+FixPlan PlanBinFix(std::istream& input, CartridgeFormat format)
+{
+    FixPlan plan;
+    plan.format = format;
+    plan.binImage = true;
+    const std::int64_t length = FileLength(input);
+    if (length < 0) {
+        plan.outcome = ConversionResult::ReadFailed;
+        return plan;
+    }
+    plan.bankCount = CprChunkCount(length);
+    plan.refusal = TooManyBanks(plan.bankCount, format);
+    plan.changes.push_back(format == CartridgeFormat::Standard
+                               ? "the input is a BIN image, not a CPR: wrote the CPR that "
+                                 "bin2cpr writes of it"
+                               : std::string("the input is a BIN image, not a CPR: wrote its "
+                                             "banks as a ") +
+                                     FamilyKey(format) + " CPR");
+    return plan;
+}
+
+ConversionResult WriteBinFix(std::istream& input, const FixPlan& plan, std::ostream& output)
+{
+    input.clear();
+    if (!input.seekg(0))
+        return ConversionResult::ReadFailed;
+    if (!WriteCartridgeHeader(output, plan.format, plan.bankCount))
+        return ConversionResult::WriteFailed;
+    char block[CPR_BLOCK_SIZE];
+    for (std::int64_t bank = 0; bank < plan.bankCount; ++bank) {
+        std::size_t got = 0;
+        if (ReadBytes(input, block, sizeof block, got) == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        if (!WriteCartridgePage(output, plan.format, bank, block, got))
+            return ConversionResult::WriteFailed;
+    }
+    return output.flush() ? ConversionResult::Done : ConversionResult::WriteFailed;
+}
+
 } // namespace
 
 FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format, bool keepSymbols)
 {
+    const FileClass file = ClassifyInput(input);
+    if (file.kind == FileKind::Bin)
+        return PlanBinFix(input, format);
     FixPlan plan;
     plan.format = format;
-    const bool extended = IsExtendedFile(input);
+    const bool extended = file.IsExtended();
     if (extended)
         reading = FixReading::ByOrder; // its one reading: no choice to make
     ModelGroup readings = Readings(extended);
@@ -330,22 +396,8 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format,
             "the chunk ids and the file order disagree: bank " + std::to_string(disagreement.bank) +
             " is " + changes.Name(disagreement.byOrderChunk) + " in file order but " +
             changes.Name(disagreement.byIdChunk) + " by id; choose one with --by-id or --by-order";
-    } else if (plan.bankCount > MostPages(format)) {
-        plan.refusal = "the cartridge would have " + std::to_string(plan.bankCount) + " banks; ";
-        switch (format) {
-        case CartridgeFormat::Standard:
-            plan.refusal += "a standard cartridge has at most 32 (--format legacy writes up to 96 "
-                            "banks as \"cb00\" to \"cb95\", --format extended up to 256 pages "
-                            "as a \"CXME\" file)";
-            break;
-        case CartridgeFormat::Legacy:
-            plan.refusal += "a legacy cartridge has at most 96 (--format extended writes up to 256 "
-                            "pages)";
-            break;
-        case CartridgeFormat::Extended:
-            plan.refusal += "an extended cartridge has at most 256 pages";
-            break;
-        }
+    } else {
+        plan.refusal = TooManyBanks(plan.bankCount, format);
     }
     plan.changes = changes.Changes();
     plan.changesNotListed = changes.NotListed();
@@ -356,6 +408,8 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format,
 
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)
 {
+    if (plan.binImage)
+        return WriteBinFix(input, plan, output);
     // The header made as the format has it, its RIFF size then counting the
     // symbols kept after the banks.
     std::ostringstream header;

@@ -1,5 +1,6 @@
 #include "inspect/reading/record_facts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace banksmith {
@@ -19,15 +20,13 @@ std::string ShownBytes(const std::string& bytes)
     return text + "\"";
 }
 
-bool IsBlockId(const std::string& id)
+FileClass ClassOf(const CprHeaderFacts& header)
 {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return id.size() == 4 && id[0] == 'c' && id[1] == 'b' && digit(id[2]) && digit(id[3]);
-}
-
-int BlockIdNumber(const std::string& id)
-{
-    return (id[2] - '0') * 10 + (id[3] - '0');
+    std::string bytes = header.riffId;
+    for (int i = 0; i < 4 && header.bytes > 4; ++i)
+        bytes += static_cast<char>(header.riffSize >> (8 * i));
+    bytes = bytes.substr(0, std::min<std::size_t>(header.bytes, 8)) + header.formType;
+    return ClassifyFile(bytes.data(), header.bytes, header.fileLength);
 }
 
 std::string ChunkWhere(const CprChunkFacts& chunk)
