@@ -23,4 +23,8 @@ std::string ExtendedPageId(std::int64_t index);
 // The page number of an extended file's "CX" id, big-endian; -1 for another id.
 std::int64_t ExtendedPageNumber(const std::string& id);
 
+// The id of an extended file's first chunk, of 2 bytes: its pages per slot,
+// big-endian.
+constexpr char kPageCountId[] = "NBBK";
+
 } // namespace banksmith

@@ -10,7 +10,6 @@ namespace banksmith {
 
 namespace {
 
-constexpr char kRiffId[] = "RIFF";
 constexpr char kAmsForm[] = "AMS!";
 constexpr char kExtendedForm[] = "CXME";
 
@@ -26,6 +25,11 @@ std::uint32_t RiffSize(const char* bytes)
 }
 
 } // namespace
+
+const char* FormTypeOf(CartridgeFormat layout)
+{
+    return layout == CartridgeFormat::Extended ? kExtendedForm : kAmsForm;
+}
 
 FileClass ClassifyFile(const char* firstBytes, std::size_t size, std::int64_t fileLength)
 {

@@ -17,6 +17,11 @@
 
 namespace banksmith {
 
+// The header's fields as the writers write them: "RIFF", then the form type
+// of the layout, "AMS!" or "CXME".
+constexpr char kRiffId[] = "RIFF";
+const char* FormTypeOf(CartridgeFormat layout);
+
 enum class FileKind {
     Empty,    // no byte at all
     Bin,      // a raw image

@@ -37,11 +37,6 @@ std::string PageId(CartridgeFormat format, std::int64_t page)
     return format == CartridgeFormat::Extended ? ExtendedPageId(page) : CprChunkId(page);
 }
 
-std::string FormTypeOf(CartridgeFormat format)
-{
-    return format == CartridgeFormat::Extended ? "CXME" : "AMS!";
-}
-
 // A kept symbol chunk's record: its header, its data and a pad byte after an
 // odd length.
 std::uint64_t SymbolRecordBytes(std::uint32_t bytes)
@@ -93,14 +88,14 @@ public:
 
     void Header(const CprHeaderFacts& header) override
     {
-        if (header.riffId != "RIFF")
+        if (ClassOf(header).damage & kRiffIdWrong)
             Add("set the RIFF id to \"RIFF\" (was " + ShownBytes(header.riffId) + ")");
         header_ = header;
         const std::string formType = FormTypeOf(format_);
         if (header.formType != formType)
             Add("set the form type to \"" + formType + "\" (was " + ShownBytes(header.formType) +
                 ")");
-        if (format_ == CartridgeFormat::Extended && header.formType != "CXME")
+        if (format_ == CartridgeFormat::Extended && !ClassOf(header).IsExtended())
             Add("added \"NBBK\" of 2 bytes: 32 pages per slot");
     }
 
@@ -135,7 +130,7 @@ public:
             RiffSizeOf(format_, bankCount_, keptSymbols_ ? *keptSymbols_ : NoSymbols());
         if (!header_.hasRiffSize || header_.riffSize != riffSize)
             changes_.insert(
-                changes_.begin() + (header_.riffId != "RIFF" ? 1 : 0),
+                changes_.begin() + ((ClassOf(header_).damage & kRiffIdWrong) ? 1 : 0),
                 "set the RIFF size to " + std::to_string(riffSize) +
                     (header_.hasRiffSize ? " (was " + std::to_string(header_.riffSize) + ")" : ""));
         if (end.trailingBytes > 0)
@@ -154,7 +149,7 @@ public:
 private:
     void Dropped(const CprChunkFacts& chunk)
     {
-        if (chunk.index == 0 && chunk.id == "NBBK") {
+        if (chunk.index == 0 && chunk.id == kPageCountId) {
             if (format_ != CartridgeFormat::Extended)
                 Add("dropped the \"NBBK\" chunk of an extended file");
             return;

@@ -34,7 +34,7 @@ void FamilyFinder::Chunk(const CprChunkFacts& chunk)
     firstBytesSeen_ = 0;
     binBytes_ = chunk.binOffset + chunk.present;
     if (extended_) {
-        if (chunk.id == "NBBK" && chunk.length == 2 && counted && pagesPerSlot_ < 0)
+        if (chunk.id == kPageCountId && chunk.length == 2 && counted && pagesPerSlot_ < 0)
             pagesPerSlot_ = firstBytes_[0] * 256 + firstBytes_[1];
         else if (chunk.present > 0)
             highestPage_ = std::max(highestPage_, ExtendedPageNumber(chunk.id));

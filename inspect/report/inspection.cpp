@@ -206,7 +206,7 @@ void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 // An extended file's own records: its "NBBK" count and its "CX" pages.
 void CheckExtendedChunk(const CprChunkFacts& chunk, FindingTally& tally)
 {
-    const bool pageCount = chunk.index == 0 && chunk.id == "NBBK";
+    const bool pageCount = chunk.index == 0 && chunk.id == kPageCountId;
     if (!pageCount && ExtendedPageNumber(chunk.id) < 0)
         tally.Note(CprWarning::ForeignChunk, ChunkWhere(chunk));
     const std::string declares = " declares " + std::to_string(chunk.length) + " bytes";
