@@ -70,18 +70,12 @@ FileClass ClassifyInput(std::istream& input)
     return ClassifyFile(header, got, left);
 }
 
-CartridgeFormat LayoutOfBanks(std::int64_t highestBankId)
-{
-    return highestBankId >= kStandardBanks && highestBankId < kLegacyBanks
-               ? CartridgeFormat::Legacy
-               : CartridgeFormat::Standard;
-}
-
 FileClass WithBanks(FileClass file, std::int64_t highestBankId)
 {
     if (!file.IsCpr() || file.layout == CartridgeFormat::Extended)
         return file;
-    file.layout = LayoutOfBanks(highestBankId);
+    if (highestBankId >= kStandardBanks && highestBankId < kLegacyBanks)
+        file.layout = CartridgeFormat::Legacy;
     if (file.kind == FileKind::Standard && file.layout == CartridgeFormat::Legacy)
         file.kind = FileKind::Legacy;
     return file;
@@ -105,7 +99,7 @@ std::string FileClassText(const FileClass& file)
     switch (file.kind) {
     case FileKind::Empty: return "an empty file (0 bytes)";
     case FileKind::Bin: return "a BIN image";
-    case FileKind::Standard: return "a standard CPR";
+    case FileKind::Standard: return "a CPR";
     case FileKind::Legacy: return "a legacy CPR (banks past 31)";
     case FileKind::Extended: return "an extended (\"CXME\") CPR";
     case FileKind::Damaged: break;

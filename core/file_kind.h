@@ -62,19 +62,17 @@ FileClass ClassifyInput(std::istream& input);
 // pipe): the RIFF size is then not judged.
 FileClass ClassifyFile(const char* firstBytes, std::size_t size, std::int64_t fileLength);
 
-// An "AMS!" file's layout once its chunk ids are known: legacy when the
-// highest bank they name (-1 for none) is past the 32 a GX4000 addresses.
-CartridgeFormat LayoutOfBanks(std::int64_t highestBankId);
-
-// The class refined by the walk: a file read as "AMS!" whose highest bank id
-// is `highestBankId` (LayoutOfBanks).
+// The class refined by a walk of the chunk ids: a file read as "AMS!" is
+// legacy when the highest bank they name ("cbNN"; -1 for none) is past the
+// 32 a GX4000 addresses and within the 96 of a legacy file.
 FileClass WithBanks(FileClass file, std::int64_t highestBankId);
 
 // "empty", "bin", "standard", "legacy", "extended" or "damaged".
 const char* FileKindKey(FileKind kind);
 
-// The class in words: "an empty file (0 bytes)", "a BIN image", "a damaged
-// CPR (the form type is not a CPR's, the RIFF size is wrong)".
+// The class in words: "an empty file (0 bytes)", "a BIN image", "a CPR" (a
+// header's standard, which only a walk tells from legacy), "a damaged CPR
+// (its form type is not ..., its RIFF size is not ...)".
 std::string FileClassText(const FileClass& file);
 
 } // namespace banksmith

@@ -19,7 +19,8 @@ const char* FamilyKey(CartridgeFormat format)
 
 void FamilyFinder::Header(const CprHeaderFacts& header)
 {
-    extended_ = ClassOf(header).IsExtended();
+    file_ = ClassOf(header);
+    extended_ = file_.IsExtended();
 }
 
 void FamilyFinder::Data(const char* bytes, std::size_t size)
@@ -47,7 +48,7 @@ CartridgeFamily FamilyFinder::Family() const
 {
     if (extended_)
         return {CartridgeFormat::Extended, highestPage_ + 1, pagesPerSlot_};
-    if (LayoutOfBanks(highestBankId_) == CartridgeFormat::Legacy)
+    if (WithBanks(file_, highestBankId_).layout == CartridgeFormat::Legacy)
         return {CartridgeFormat::Legacy, highestBankId_ + 1, -1};
     return {CartridgeFormat::Standard,
             static_cast<std::int64_t>((binBytes_ + CPR_BLOCK_SIZE - 1) / CPR_BLOCK_SIZE), -1};

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/cpr_stream.h"
+#include "core/file_kind.h"
 #include "inspect/reading/record_walk.h"
 
 namespace banksmith {
@@ -30,6 +31,7 @@ public:
     CartridgeFamily Family() const;
 
 private:
+    FileClass file_; // from the header
     bool extended_ = false;
     unsigned char firstBytes_[2] = {};
     std::size_t firstBytesSeen_ = 0; // of the current chunk's data
