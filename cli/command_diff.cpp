@@ -92,7 +92,8 @@ Runner DeclareDiff(CLI::App& app)
 const Command kDiff = {
     "diff", "banksmith-cli diff [--json] [--reader ID] FILE FILE",
     "Compare two cartridges, BIN or CPR in any mix, bank by bank: the image that cpr2bin gives of "
-    "a CPR, a BIN as it is, each last bank completed with zero bytes; print each bank that "
+    "a CPR (of an extended \"CXME\" file, its pages by their numbers), a BIN as it is, each last "
+    "bank completed with zero bytes; print each bank that "
     "differs (exit 0 same, 1 different)",
     DeclareDiff};
 

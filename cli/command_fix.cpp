@@ -80,8 +80,8 @@ const Command kFix = {
     "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] "
     "[--keep-symbols] FILE ...",
     "Write the canonical CPR of the cartridge a CPR image holds, which every modelled reader "
-    "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else. Prints what it "
-    "changed on standard error",
+    "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else (of a BIN "
+    "image, the CPR bin2cpr writes). Prints what it changed on standard error",
     DeclareFix};
 
 } // namespace banksmith::cli

@@ -72,9 +72,9 @@ Runner DeclareId(CLI::App& app)
 
 const Command kId = {
     "id", "banksmith-cli id [--json] [--dat DAT]... FILE ...",
-    "Name the known cartridge each BIN or CPR file holds (a CPR begins with \"RIFF\" and has "
-    "\"AMS!\" at byte 8), from the built-in list and the DAT files given, or say it is "
-    "unknown",
+    "Name the known cartridge each BIN or CPR file holds (a CPR has \"RIFF\" at 0 or \"AMS!\" "
+    "or \"CXME\" at byte 8; an extended \"CXME\" file is named by its pages), from the "
+    "built-in list and the DAT files given, or say it is unknown",
     DeclareId};
 
 } // namespace banksmith::cli
