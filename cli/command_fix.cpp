@@ -28,10 +28,14 @@ int RunFixOne(const FixOptions& options, const std::string& input, const std::st
                                                  : FixReading::Unchosen;
     const CartridgeFormat format = FormatNamed(options.format);
     const bool keepSymbols = options.keepSymbols;
+    const bool inPlace = options.inPlace;
     return RunPlannedWrite(
-        input, output, options.inPlace, "fix",
-        [reading, format, keepSymbols](std::istream& input) {
-            return PlanFix(input, reading, format, keepSymbols);
+        input, output, inPlace, "fix",
+        [reading, format, keepSymbols, inPlace](std::istream& input) {
+            FixPlan plan = PlanFix(input, reading, format, keepSymbols);
+            if (inPlace)
+                RefuseBinInPlace(plan);
+            return plan;
         },
         WriteFix,
         [](const FixPlan& plan) {

@@ -401,6 +401,14 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format,
     return plan;
 }
 
+void RefuseBinInPlace(FixPlan& plan)
+{
+    if (plan.binImage && plan.refusal.empty())
+        plan.refusal = "it is a BIN image, which --in-place would replace by a CPR under the "
+                       "same name: write the CPR to a file of its own with fix INPUT OUTPUT or "
+                       "bin2cpr";
+}
+
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)
 {
     if (plan.binImage)

@@ -47,6 +47,10 @@ struct FixPlan {
 FixPlan PlanFix(std::istream& input, FixReading reading,
                 CartridgeFormat format = CartridgeFormat::Standard, bool keepSymbols = false);
 
+// For a file to be replaced by its fix: a BIN image is refused, as its CPR
+// would stand under the BIN's name.
+void RefuseBinInPlace(FixPlan& plan);
+
 // Writes the planned banks in canonical form, then the symbols kept,
 // reading their bytes from `input`; Done, ReadFailed or WriteFailed.
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output);

@@ -168,6 +168,11 @@ TEST_F(CliFileKinds, FixWritesTheStandardCprOfTheBanks)
             EXPECT_FALSE(Exists(out));
         }
     }
+    // In place, a BIN would become a CPR under its own name: refused, kept.
+    const CliRun inPlace = RunCli({"fix", "--in-place", Path("game.bin")});
+    EXPECT_EQ(inPlace.status, 9);
+    EXPECT_TRUE(Has(inPlace.err, "it is a BIN image")) << inPlace.err;
+    EXPECT_TRUE(ReadFile(Path("game.bin")) == kBanks);
 }
 
 TEST_F(CliFileKinds, TrimKeepsTheKindOrRefusesAnExtendedFile)
