@@ -10,7 +10,7 @@
 #include "core/chunk_ids.h"
 #include "core/cpr_stream.h"
 #include "core/file_kind.h"
-#include "core/source_sink.h"
+#include "inspect/readers/bank_contents.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/reading/cartridge_family.h"
 #include "inspect/report/inspection.h"
@@ -316,7 +316,19 @@ FixPlan PlanBinFix(std::istream& input, CartridgeFormat format)
         plan.outcome = ConversionResult::ReadFailed;
         return plan;
     }
+    // Each bank the stretch of the file at its place, the last completed
+    // with zeros as bin2cpr completes it.
     plan.bankCount = CprChunkCount(length);
+    for (std::int64_t bank = 0; bank < plan.bankCount; ++bank) {
+        BankPiece piece;
+        piece.fileOffset = bank * CPR_BLOCK_SIZE;
+        piece.length = static_cast<std::uint32_t>(std::min<std::int64_t>(
+            CPR_BLOCK_SIZE, std::max<std::int64_t>(0, length - piece.fileOffset)));
+        BankContents contents;
+        if (piece.length > 0)
+            contents.Put(piece);
+        plan.kept.banks.emplace_back(contents);
+    }
     plan.refusal = TooManyBanks(plan.bankCount, format);
     plan.changes.push_back(format == CartridgeFormat::Standard
                                ? "the input is a BIN image, not a CPR: wrote the CPR that "
@@ -325,24 +337,6 @@ FixPlan PlanBinFix(std::istream& input, CartridgeFormat format)
                                              "banks as a ") +
                                      FamilyKey(format) + " CPR");
     return plan;
-}
-
-ConversionResult WriteBinFix(std::istream& input, const FixPlan& plan, std::ostream& output)
-{
-    input.clear();
-    if (!input.seekg(0))
-        return ConversionResult::ReadFailed;
-    if (!WriteCartridgeHeader(output, plan.format, plan.bankCount))
-        return ConversionResult::WriteFailed;
-    char block[CPR_BLOCK_SIZE];
-    for (std::int64_t bank = 0; bank < plan.bankCount; ++bank) {
-        std::size_t got = 0;
-        if (ReadBytes(input, block, sizeof block, got) == ReadStatus::Failed)
-            return ConversionResult::ReadFailed;
-        if (!WriteCartridgePage(output, plan.format, bank, block, got))
-            return ConversionResult::WriteFailed;
-    }
-    return output.flush() ? ConversionResult::Done : ConversionResult::WriteFailed;
 }
 
 } // namespace
@@ -411,8 +405,6 @@ void RefuseBinInPlace(FixPlan& plan)
 
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)
 {
-    if (plan.binImage)
-        return WriteBinFix(input, plan, output);
     // The header made as the format has it, its RIFF size then counting the
     // symbols kept after the banks.
     std::ostringstream header;
