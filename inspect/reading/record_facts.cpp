@@ -1,6 +1,5 @@
 #include "inspect/reading/record_facts.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace banksmith {
@@ -22,10 +21,11 @@ std::string ShownBytes(const std::string& bytes)
 
 FileClass ClassOf(const CprHeaderFacts& header)
 {
+    // The size's bytes as far as the header holds them, then the form type.
     std::string bytes = header.riffId;
-    for (int i = 0; i < 4 && header.bytes > 4; ++i)
+    for (std::size_t i = 0; i < 4 && 4 + i < header.bytes; ++i)
         bytes += static_cast<char>(header.riffSize >> (8 * i));
-    bytes = bytes.substr(0, std::min<std::size_t>(header.bytes, 8)) + header.formType;
+    bytes += header.formType;
     return ClassifyFile(bytes.data(), header.bytes, header.fileLength);
 }
 
