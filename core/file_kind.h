@@ -5,7 +5,7 @@
 // them is a CPR, damaged where the other is wrong (so "RIFF" with "AMS " is a
 // damaged CPR, read as one). "CXME" makes an extended file; any other CPR is
 // read as an "AMS!" one, standard until its chunk ids show a bank from
-// "cb32" to "cb95", which makes it legacy (LayoutOfBanks).
+// "cb32" to "cb95", which makes it legacy (WithBanks).
 #pragma once
 
 #include <cstddef>

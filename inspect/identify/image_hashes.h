@@ -76,10 +76,10 @@ enum class ImageLayout { Bin, Cpr };
 
 // Hashes the image of a cartridge file (core/file_kind.h tells which): for
 // an extended ("CXME") file its pages by their numbers, as extract gives
-// them, for which the stream must seek; for any other CPR the image that
-// cpr2bin gives of it (every chunk's data in file order); for a BIN, the
-// file's bytes. The stream is read from its current position (the start of
-// the file); but for an extended file it needs no seeking.
+// them; for any other CPR the image that cpr2bin gives of it (every chunk's
+// data in file order); for a BIN, the file's bytes. The stream is read from
+// its current position, the start of the file; only an extended file needs
+// it to seek.
 // Returns Done, or ReadFailed when the input fails other than by ending;
 // the path form may also return InputOpenFailed.
 // `imageTap`, where given, sees each piece of the image as it is hashed.
