@@ -32,9 +32,10 @@ int RunDiff(const DiffOptions& options)
     std::unique_ptr<BankSource> sources[2];
     for (int i = 0; i < 2; ++i) {
         NamedInput& input = inputs[i];
-        const InputAccess access =
-            ReadsInputTwice(options.reader) ? InputAccess::Seekable : InputAccess::Stream;
-        if (const ConversionResult opened = input.Open(access); opened != ConversionResult::Done)
+        // Seekable: an extended file's pages, and a reader's banks, are read
+        // from where a first walk found them.
+        if (const ConversionResult opened = input.Open(InputAccess::Seekable);
+            opened != ConversionResult::Done)
             return ReportConversion(opened, input.Described(), Endpoint{});
         ConversionResult outcome = ConversionResult::Done;
         std::string refusal;
@@ -94,7 +95,8 @@ Runner DeclareDiff(CLI::App& app)
 const Command kDiff = {
     "diff", "banksmith-cli diff [--json] [--reader ID] FILE FILE",
     "Compare two cartridges, BIN or CPR in any mix, bank by bank: the image that cpr2bin gives of "
-    "a CPR, a BIN as it is, each last bank completed with zero bytes; print each bank that "
+    "a CPR (of an extended \"CXME\" file, its pages by their numbers), a BIN as it is, each last "
+    "bank completed with zero bytes; print each bank that "
     "differs (exit 0 same, 1 different)",
     DeclareDiff};
 

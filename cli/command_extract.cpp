@@ -189,7 +189,8 @@ const Command kExtract = {
     "banksmith-cli extract [--limit-128k] [--prefix NAME] [--force] [--symbols FILE] INPUT DIR",
     "Write the BIN image that cpr2bin gives as one file per 16 KiB bank, DIR/bank00.bin, "
     "bank01.bin, ..., the last completed with zero bytes (an extended \"CXME\" file: its pages "
-    "by their numbers); build with the same files gives back the banks",
+    "by their numbers; a BIN image: its own bytes); build with the same files gives back the "
+    "banks",
     DeclareExtract};
 
 } // namespace banksmith::cli

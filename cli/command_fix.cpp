@@ -25,10 +25,14 @@ int RunFixOne(const FixOptions& options, const std::string& input, const std::st
     const FixReading reading = options.reading;
     const CartridgeFormat format = FormatNamed(options.format);
     const bool keepSymbols = options.keepSymbols;
+    const bool inPlace = options.inPlace;
     return RunPlannedWrite(
-        input, output, options.inPlace, "fix",
-        [reading, format, keepSymbols](std::istream& input) {
-            return PlanFix(input, reading, format, keepSymbols);
+        input, output, inPlace, "fix",
+        [reading, format, keepSymbols, inPlace](std::istream& input) {
+            FixPlan plan = PlanFix(input, reading, format, keepSymbols);
+            if (inPlace)
+                RefuseBinInPlace(plan);
+            return plan;
         },
         WriteFix,
         [](const FixPlan& plan) {
@@ -72,8 +76,8 @@ const Command kFix = {
     "   or: banksmith-cli fix --in-place [--by-id | --by-order] [--format FORMAT] "
     "[--keep-symbols] FILE...",
     "Write the canonical CPR of the cartridge a CPR image holds, which every modelled reader "
-    "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else. Prints what it "
-    "changed on standard error",
+    "loads alike: chunks \"cb00\" upward in order, 16384 bytes each, nothing else (of a BIN "
+    "image, the CPR bin2cpr writes). Prints what it changed on standard error",
     DeclareFix};
 
 } // namespace banksmith::cli

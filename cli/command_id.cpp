@@ -26,7 +26,9 @@ int IdentifyOne(const std::string& name, const std::vector<DatFile>& dats, bool 
 {
     NamedInput input(name);
     CartridgeId id;
-    id.outcome = input.Open(InputAccess::Stream);
+    // Seekable: an extended file's pages are hashed from where a first walk
+    // found them.
+    id.outcome = input.Open(InputAccess::Seekable);
     if (id.outcome == ConversionResult::Done)
         id = IdentifyCartridge(input.Stream(), dats);
     if (id.outcome != ConversionResult::Done) {
@@ -70,9 +72,9 @@ Runner DeclareId(CLI::App& app)
 
 const Command kId = {
     "id", "banksmith-cli id [--json] [--dat DAT]... FILE...",
-    "Name the known cartridge each BIN or CPR file holds (a CPR begins with \"RIFF\" and has "
-    "\"AMS!\" at byte 8), from the built-in list and the DAT files given, or say it is "
-    "unknown",
+    "Name the known cartridge each BIN or CPR file holds (a CPR has \"RIFF\" at 0 or \"AMS!\" "
+    "or \"CXME\" at byte 8; an extended \"CXME\" file is named by its pages), from the "
+    "built-in list and the DAT files given, or say it is unknown",
     DeclareId};
 
 } // namespace banksmith::cli

@@ -105,7 +105,8 @@ const Command kInfo = {
     "Print a CPR image's header, its chunks, the size and hashes of the BIN image that cpr2bin "
     "gives and the known cartridge it is, what each modelled CPR reader loads from it, and a "
     "warning for each thing that makes a reader load otherwise; for a BIN image (neither "
-    "\"RIFF\" at 0 nor \"AMS!\" at 8), its banks, hashes and known cartridge, and what the "
+    "\"RIFF\" at 0 nor \"AMS!\" or \"CXME\" at 8), its banks, hashes and known cartridge, and what "
+    "the "
     "readers do when given it as a cartridge file",
     DeclareInfo};
 

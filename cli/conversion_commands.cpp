@@ -9,6 +9,8 @@
 #include "cli/exit_status.h"
 #include "cli/named_streams.h"
 #include "core/cartridge_image.h"
+#include "core/file_kind.h"
+#include "inspect/messages/other_kind_note.h"
 
 namespace banksmith::cli {
 
@@ -42,6 +44,21 @@ int CheckBatchNames(const std::vector<std::string>& inputs, const std::vector<st
     return kSuccess;
 }
 
+// What the conversion says of an input of the other kind than the direction
+// reads (OtherKindNote); empty for one of its kind. An input that cannot
+// seek, a pipe that cpr2bin reads as it comes, is not looked at.
+std::string OtherKindLine(Direction direction, NamedInput& input)
+{
+    std::istream& stream = input.Stream();
+    if (stream.tellg() == std::istream::pos_type(-1))
+        return "";
+    const std::string note =
+        OtherKindNote(direction == Direction::BinToCpr ? ConversionDirection::BinToCpr
+                                                       : ConversionDirection::CprToBin,
+                      ClassifyInput(stream));
+    return note.empty() ? "" : input.Described().what + " " + note;
+}
+
 } // namespace
 
 int ConvertOne(Direction direction, const std::string& inputName, const std::string& outputName,
@@ -58,6 +75,8 @@ int ConvertOne(Direction direction, const std::string& inputName, const std::str
     if (result == ConversionResult::Done)
         result = toCpr ? CheckBinToCprInput(input.Stream(), limitTo128k)
                        : CheckCprToBinInput(input.Stream());
+    const std::string otherKind =
+        result == ConversionResult::Done ? OtherKindLine(direction, input) : "";
     if (result == ConversionResult::Done)
         result = output.Open();
     if (result == ConversionResult::Done)
@@ -65,6 +84,9 @@ int ConvertOne(Direction direction, const std::string& inputName, const std::str
                        : ConvertCprToBin(input.Source(), output.Sink(), limitTo128k);
     if (result == ConversionResult::Done)
         result = output.Close();
+    // Said once the bytes asked for are written, which it explains.
+    if (result == ConversionResult::Done && !otherKind.empty())
+        Fail(kSuccess, otherKind);
     return ReportConversion(result, input.Described(), output.Described());
 }
 

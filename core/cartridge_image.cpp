@@ -74,17 +74,6 @@ std::int64_t CprFileLength(std::int64_t imageLength)
     return CPR_HEADER_SIZE + CprChunkCount(imageLength) * CPR_CHUNK_SIZE;
 }
 
-std::string CprChunkId(std::int64_t index)
-{
-    // "cb%02d" cut to four characters keeps the number's first two digits.
-    std::int64_t lead = index < 0 ? 0 : index;
-    while (lead >= 100)
-        lead /= 10;
-    const char id[4] = {'c', 'b', static_cast<char>('0' + lead / 10),
-                        static_cast<char>('0' + lead % 10)};
-    return std::string(id, 4);
-}
-
 namespace {
 
 // What is left of the input to convert: its length from the read position,

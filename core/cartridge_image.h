@@ -51,10 +51,6 @@ std::int64_t CprChunkCount(std::int64_t imageLength);
 // The length of the CPR file the writer makes of an image of imageLength bytes.
 std::int64_t CprFileLength(std::int64_t imageLength);
 
-// The four-character id of chunk `index` (0 or more): "cb%02d" cut to four
-// characters.
-std::string CprChunkId(std::int64_t index);
-
 // True when both paths reach one existing file: the same name, another
 // spelling of it, a symbolic link or a hard link. A path that does not exist,
 // or that cannot be resolved, names no existing file.

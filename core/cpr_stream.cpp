@@ -4,6 +4,9 @@
 #include <istream>
 #include <ostream>
 
+#include "core/chunk_ids.h"
+#include "core/file_kind.h"
+
 namespace banksmith {
 
 namespace {
@@ -27,9 +30,9 @@ bool InputReadable(std::istream& input)
 
 void MakeCprHeader(char* header, std::int64_t chunkCount)
 {
-    std::memcpy(header, "RIFF", 4);
+    std::memcpy(header, kRiffId, 4);
     PutLittleEndian32(header + 4, static_cast<std::uint32_t>(4 + CPR_CHUNK_SIZE * chunkCount));
-    std::memcpy(header + 8, "AMS!", 4);
+    std::memcpy(header + 8, FormTypeOf(CartridgeFormat::Standard), 4);
 }
 
 bool WriteCprHeader(std::ostream& out, std::int64_t chunkCount)
@@ -76,12 +79,6 @@ int MostPages(CartridgeFormat format)
     return kStandardBanks;
 }
 
-std::string ExtendedPageId(std::int64_t index)
-{
-    const auto number = static_cast<std::uint16_t>(index);
-    return {'C', 'X', static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
-}
-
 namespace {
 
 constexpr std::uint32_t kPageCountChunkSize = CPR_CHUNK_HEADER_SIZE + 2;
@@ -93,11 +90,11 @@ bool WriteCartridgeHeader(std::ostream& out, CartridgeFormat format, std::int64_
     if (format != CartridgeFormat::Extended)
         return WriteCprHeader(out, pageCount);
     char header[CPR_HEADER_SIZE + kPageCountChunkSize];
-    std::memcpy(header, "RIFF", 4);
+    std::memcpy(header, kRiffId, 4);
     PutLittleEndian32(header + 4, static_cast<std::uint32_t>(4 + kPageCountChunkSize +
                                                              CPR_CHUNK_SIZE * pageCount));
-    std::memcpy(header + 8, "CXME", 4);
-    std::memcpy(header + 12, "NBBK", 4);
+    std::memcpy(header + 8, FormTypeOf(CartridgeFormat::Extended), 4);
+    std::memcpy(header + 12, kPageCountId, 4);
     PutLittleEndian32(header + 16, 2);
     header[20] = static_cast<char>(kExtendedPagesPerSlot >> 8);
     header[21] = static_cast<char>(kExtendedPagesPerSlot & 0xFF);

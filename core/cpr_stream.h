@@ -49,9 +49,6 @@ constexpr int kExtendedPagesPerSlot = 32;
 // The most banks or pages a file of `format` holds.
 int MostPages(CartridgeFormat format);
 
-// The id of page `index` in an extended file: "CX" and the number, big-endian.
-std::string ExtendedPageId(std::int64_t index);
-
 // Writes the file header of a cartridge of `pageCount` pages: for an
 // extended one, its "NBBK" chunk too.
 bool WriteCartridgeHeader(std::ostream& out, CartridgeFormat format, std::int64_t pageCount);

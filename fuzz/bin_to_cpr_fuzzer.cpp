@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cartridge_image.h"
+#include "core/chunk_ids.h"
 #include "fuzz/fuzz_files.h"
 
 using namespace banksmith;

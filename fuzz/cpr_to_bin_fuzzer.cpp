@@ -4,11 +4,13 @@
 // order, by the reader's rules as modelled here in memory. The
 // image reader that diff uses, read in pieces of any size, gives the same
 // bytes for a file that begins as a CPR, and any other file as it is.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
 #include "core/cartridge_image.h"
+#include "core/file_kind.h"
 #include "fuzz/fuzz_files.h"
 #include "inspect/reading/image_reader.h"
 
@@ -23,7 +25,8 @@ std::uint32_t Le32At(const std::uint8_t* data)
 
 bool LooksLikeCprHeader(const std::uint8_t* data, std::size_t size)
 {
-    return LooksLikeCpr(reinterpret_cast<const char*>(data), size);
+    return ClassifyFile(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 12), -1)
+        .IsCpr();
 }
 
 std::string ExpectedBin(const std::uint8_t* data, std::size_t size, bool limit)

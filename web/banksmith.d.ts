@@ -25,9 +25,10 @@ export interface Conversion {
   bytes: Uint8Array;
   /** The Windows program's warning for the outcome; null for Done. */
   message: string | null;
-  /** What the input's first bytes are, as `id` tells: "cpr" when they begin
-   * as a CPR's ("RIFF", the size, "AMS!"). A "cpr" given to binToCpr, or a
-   * "bin" given to cprToBin, is most likely the wrong direction. */
+  /** What the input's first bytes are, as `id` and every command tell:
+   * "cpr" when they have "RIFF" at 0 or a CPR's form type ("AMS!" or
+   * "CXME") at 8, damaged as the other may be. A "cpr" given to binToCpr, or
+   * a "bin" given to cprToBin, is most likely the wrong direction. */
   layout: "cpr" | "bin";
   /** info's warnings for the CPR the conversion involves: the one read
    * (cprToBin) or the one written (binToCpr). Empty for a clean file. */
@@ -181,7 +182,7 @@ export interface DatMatch {
 
 /** The object that `banksmith-cli info --json` prints for a BIN image: a
  * file of at least one byte that neither begins with "RIFF" nor has "AMS!"
- * at byte 8. It has no warning. */
+ * or "CXME" at byte 8. It has no warning. */
 export interface BinInfo extends BankMapFacts {
   file: string | null;
   form: "bin";

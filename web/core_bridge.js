@@ -66,11 +66,11 @@ function takeJson(m, address, what) {
   }
 }
 
-function looksLikeCpr(m, firstBytes) {
+function fileIsCpr(m, firstBytes) {
   const address = m._malloc(Math.max(firstBytes.length, 1));
   try {
     m.HEAPU8.set(firstBytes, address);
-    return m._banksmith_looks_like_cpr(address, firstBytes.length) !== 0;
+    return m._banksmith_is_cpr(address, firstBytes.length) !== 0;
   } finally {
     m._free(address);
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "core/file_kind.h"
 #include "inspect/edit/fix.h"
 #include "inspect/hashing/checksums.h"
 #include "inspect/identify/dat_file.h"
@@ -403,11 +404,11 @@ EMSCRIPTEN_KEEPALIVE char* banksmith_slot_size(const char* slot)
     return CopyOf(text.str());
 }
 
-// Whether the first bytes of a file are a CPR's, as `id` and `info` tell a
-// CPR from a BIN.
-EMSCRIPTEN_KEEPALIVE int banksmith_looks_like_cpr(const char* firstBytes, std::size_t size)
+// Whether the first bytes of a file are a CPR's (core/file_kind.h), as every
+// command tells a CPR from a BIN.
+EMSCRIPTEN_KEEPALIVE int banksmith_is_cpr(const char* firstBytes, std::size_t size)
 {
-    return banksmith::LooksLikeCpr(firstBytes, size) ? 1 : 0;
+    return banksmith::ClassifyFile(firstBytes, size, -1).IsCpr() ? 1 : 0;
 }
 
 // {"size", "crc32", "sha1"} of the input's bytes as they are (a BIN), as a

@@ -67,7 +67,7 @@ async function convert(toCpr, bytes, options) {
     const sink = bytesSink(input.length + (input.length >> 11) + 64);
     const { outcome, message } = coreConvert(m, toCpr, bytesSource(input), limit128k, sink);
     const output = sink.bytes();
-    const layout = looksLikeCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
+    const layout = fileIsCpr(m, input.subarray(0, headerBytes)) ? "cpr" : "bin";
     // The warnings of the CPR the conversion involves: the one read, or the one
     // written; a file read as a CPR is judged as one, whatever it looks like.
     const cpr = toCpr ? (outcome === "Done" ? output : null) : input;

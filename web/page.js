@@ -370,7 +370,7 @@ class Item {
     }
     if (result.kind === "is-cpr") {
       return this.show("error", "Not converted:",
-        `${file.name} is already a CPR file (it begins "RIFF" and "AMS!"); wrapping it again would give a CPR of a CPR.`,
+        `${file.name} is already a CPR file (it begins as a CPR does); wrapping it again would give a CPR of a CPR.`,
         this.actions(
           this.button("Convert it to BIN instead (CPR TO BIN)", () => this.run({ direction: "cpr2bin", force: false })),
           this.button("Wrap it in a CPR anyway", () => this.run({ direction: "bin2cpr", force: true }))));

@@ -193,7 +193,7 @@ function firstBytes(file) {
 async function convertJob(m, { file, direction, limit128k, force }) {
   if (file.size === 0) return { kind: "empty" };
   const first = firstBytes(file);
-  const isCpr = looksLikeCpr(m, first);
+  const isCpr = fileIsCpr(m, first);
   const guessed = !direction;
   direction ??= isCpr ? "cpr2bin" : "bin2cpr";
   if (!force && direction === "cpr2bin" && !isCpr) {

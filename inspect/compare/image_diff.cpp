@@ -4,9 +4,10 @@
 #include <istream>
 #include <ostream>
 
-#include "inspect/identify/image_hashes.h"
+#include "core/file_kind.h"
 #include "inspect/readers/bank_contents.h"
 #include "inspect/readers/reader_models.h"
+#include "inspect/reading/extended_pages.h"
 #include "inspect/reading/image_reader.h"
 #include "inspect/reading/record_walk.h"
 #include "inspect/report/json_writer.h"
@@ -37,6 +38,30 @@ public:
 private:
     ImageReader reader_;
     bool ended_ = false;
+};
+
+// An extended file's pages, found on the first bank asked for.
+class PageBankSource : public BankSource {
+public:
+    explicit PageBankSource(std::istream& input) : input_(input) {}
+
+    ConversionResult Next(char* bank, bool& present) override
+    {
+        if (!found_) {
+            pages_ = FindExtendedPages(input_);
+            found_ = true;
+            if (pages_.outcome != ConversionResult::Done)
+                return pages_.outcome;
+        }
+        present = next_ < pages_.count;
+        return present ? ReadExtendedPage(input_, pages_, next_++, bank) : ConversionResult::Done;
+    }
+
+private:
+    std::istream& input_;
+    ExtendedPages pages_;
+    bool found_ = false;
+    std::int64_t next_ = 0;
 };
 
 class ModelBankSource : public BankSource {
@@ -132,11 +157,6 @@ std::string NoSuchReader(const std::string& readerId)
     return "no reader is called \"" + readerId + "\"; the readers: " + known;
 }
 
-bool ReadsInputTwice(const std::string& readerId)
-{
-    return !readerId.empty();
-}
-
 std::unique_ptr<BankSource> ComparedBanks(std::istream& input, const std::string& readerId,
                                           ConversionResult& outcome, std::string& refusal)
 {
@@ -148,6 +168,8 @@ std::unique_ptr<BankSource> ComparedBanks(std::istream& input, const std::string
 
 std::unique_ptr<BankSource> ImageBanks(std::istream& input)
 {
+    if (ClassifyInput(input).IsExtended())
+        return std::make_unique<PageBankSource>(input);
     return std::make_unique<ImageBankSource>(input);
 }
 
@@ -168,7 +190,7 @@ std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& 
     }
     input.clear();
     input.seekg(0);
-    if (!LooksLikeCpr(header, got))
+    if (!ClassifyFile(header, got, -1).IsCpr())
         return ImageBanks(input); // no reader reads a BIN otherwise
     outcome = WalkCpr(input, *model);
     if (outcome != ConversionResult::Done)

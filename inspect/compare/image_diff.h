@@ -34,7 +34,9 @@ public:
     virtual ConversionResult Next(char* bank, bool& present) = 0;
 };
 
-// The image the file holds: cpr2bin's of a CPR, a BIN's bytes.
+// The image the file holds (core/file_kind.h tells which): an extended
+// file's pages by their numbers, cpr2bin's of another CPR, a BIN's bytes.
+// The input must be seekable.
 std::unique_ptr<BankSource> ImageBanks(std::istream& input);
 
 // The banks that reader `readerId` loads from a CPR, read from the file as
@@ -48,12 +50,8 @@ std::unique_ptr<BankSource> ReaderBanks(std::istream& input, const std::string& 
 // modelled reader; otherwise says there is none and lists the readers.
 std::string NoSuchReader(const std::string& readerId);
 
-// Whether the banks compared with `readerId` are read from where its model
-// found them, which reads the input twice: it must then be seekable.
-bool ReadsInputTwice(const std::string& readerId);
-
 // The banks compared of one side: ImageBanks with an empty `readerId`,
-// ReaderBanks otherwise.
+// ReaderBanks otherwise; either way the input must be seekable.
 std::unique_ptr<BankSource> ComparedBanks(std::istream& input, const std::string& readerId,
                                           ConversionResult& outcome, std::string& refusal);
 

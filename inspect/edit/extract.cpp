@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "core/cpr_stream.h"
-#include "inspect/readers/bank_contents.h"
-#include "inspect/reading/cartridge_family.h"
-#include "inspect/reading/record_walk.h"
+#include "core/file_kind.h"
+#include "core/source_sink.h"
 
 namespace banksmith {
 
@@ -126,12 +125,8 @@ ConversionResult MeasureBinImage(std::istream& input, bool limitTo128k, std::uin
 ConversionResult WritePages(std::istream& input, const ExtractPlan& plan, BankOutputs& outputs)
 {
     std::vector<char> block(CPR_BLOCK_SIZE);
-    const BankContents none;
-    const std::vector<std::optional<BankContents>>& pages = plan.pages.banks;
     for (std::int64_t page = 0; page < plan.banks; ++page) {
-        const auto& contents =
-            page < static_cast<std::int64_t>(pages.size()) ? pages[page] : std::nullopt;
-        if (ReadBank(input, contents ? *contents : none, 0, block.data()) != ConversionResult::Done)
+        if (ReadExtendedPage(input, plan.pages, page, block.data()) != ConversionResult::Done)
             return ConversionResult::ReadFailed;
         std::ostream* bank = nullptr;
         ConversionResult result = outputs.Open(page, bank);
@@ -142,6 +137,28 @@ ConversionResult WritePages(std::istream& input, const ExtractPlan& plan, BankOu
             result = outputs.Close();
         if (result != ConversionResult::Done)
             return result;
+    }
+    return ConversionResult::Done;
+}
+
+// A BIN image's bytes, up to `most` of them (-1: all).
+ConversionResult CopyBin(std::istream& input, std::ostream& output, std::int64_t most)
+{
+    char block[CPR_BLOCK_SIZE];
+    for (std::int64_t copied = 0; most < 0 || copied < most;) {
+        const std::size_t want =
+            most < 0
+                ? sizeof block
+                : static_cast<std::size_t>(std::min<std::int64_t>(sizeof block, most - copied));
+        std::size_t got = 0;
+        const ReadStatus status = ReadBytes(input, block, want, got);
+        if (status == ReadStatus::Failed)
+            return ConversionResult::ReadFailed;
+        if (!output.write(block, static_cast<std::streamsize>(got)))
+            return ConversionResult::WriteFailed;
+        copied += static_cast<std::int64_t>(got);
+        if (status == ReadStatus::Ended)
+            break;
     }
     return ConversionResult::Done;
 }
@@ -160,17 +177,28 @@ ExtractPlan PlanExtract(std::istream& input, bool limitTo128k, const std::string
     ExtractPlan plan;
     plan.limitTo128k = limitTo128k;
     plan.prefix = prefix;
-    plan.byPageNumbers = !limitTo128k && IsExtendedFile(input);
+    const FileClass file = ClassifyInput(input);
+    plan.binImage = file.kind == FileKind::Bin;
+    plan.byPageNumbers = !limitTo128k && file.IsExtended();
     if (plan.byPageNumbers) {
-        std::unique_ptr<ReaderModel> pages = MakeReaderModel("pages");
-        plan.outcome = WalkCpr(input, *pages);
+        plan.pages = FindExtendedPages(input);
+        plan.outcome = plan.pages.outcome;
         if (plan.outcome != ConversionResult::Done)
             return plan;
-        plan.pages = pages->Load();
-        if (plan.pages.banksPastTracked > 0)
+        if (plan.pages.PastLast())
             plan.refusal = "a \"CX\" chunk numbers a page past 255, the last an extended "
                            "cartridge holds";
-        plan.banks = std::max<std::int64_t>(1, static_cast<std::int64_t>(plan.pages.banks.size()));
+        plan.banks = std::max<std::int64_t>(1, plan.pages.count);
+        return plan;
+    }
+    if (plan.binImage) {
+        const std::int64_t length = FileLength(input) - static_cast<std::int64_t>(input.tellg());
+        if (length < 0) {
+            plan.outcome = ConversionResult::ReadFailed;
+            return plan;
+        }
+        plan.banks =
+            CprChunkCount(limitTo128k ? std::min<std::int64_t>(length, CPR_LIMIT_BYTES) : length);
         return plan;
     }
     std::uint64_t length = 0;
@@ -185,7 +213,9 @@ ConversionResult WriteExtract(std::istream& input, const ExtractPlan& plan, Bank
         return WritePages(input, plan, outputs);
     BankFilesBuffer bankFiles(outputs);
     std::ostream output(&bankFiles);
-    const ConversionResult result = ConvertCprToBin(input, output, plan.limitTo128k);
+    const ConversionResult result =
+        plan.binImage ? CopyBin(input, output, plan.limitTo128k ? CPR_LIMIT_BYTES : -1)
+                      : ConvertCprToBin(input, output, plan.limitTo128k);
     // The core's WriteFailed stands for whatever stopped the bank files.
     if (result == ConversionResult::Done || result == ConversionResult::WriteFailed)
         return bankFiles.Finish();

@@ -1,6 +1,7 @@
 // `extract`: the BIN image that cpr2bin gives, cut into one file per 16 KiB
 // bank, so that banks can be patched and put back together with `build`. An
-// extended ("CXME") file gives its pages by their "CX" numbers instead.
+// extended ("CXME") file gives its pages by their "CX" numbers instead, and a
+// BIN image its own bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "core/cartridge_image.h"
-#include "inspect/readers/reader_models.h"
+#include "inspect/reading/extended_pages.h"
 
 namespace banksmith {
 
@@ -17,7 +18,8 @@ struct ExtractPlan {
     std::string refusal; // why nothing can be written; empty when it can
     bool limitTo128k = false;
     bool byPageNumbers = false; // an extended file, whose pages are `pages`
-    ReaderLoad pages;
+    ExtendedPages pages;
+    bool binImage = false; // a BIN image, whose banks are its bytes
     std::string prefix = "bank";
     std::int64_t banks = 0; // bank files to write, at least one
 
@@ -27,7 +29,8 @@ struct ExtractPlan {
 
 // Reads `input`, which must be seekable, from where it stands, and counts
 // the banks; the input is set back there. With limitTo128k the image is cut
-// where cpr2bin --limit-128k stops, and an extended file is read as any.
+// where cpr2bin --limit-128k stops (a BIN image after 128 KiB), and an
+// extended file is read as any CPR.
 ExtractPlan PlanExtract(std::istream& input, bool limitTo128k, const std::string& prefix);
 
 // Where the bank files go: the front end opens each by the plan's name.

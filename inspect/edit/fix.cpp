@@ -7,7 +7,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/chunk_ids.h"
 #include "core/cpr_stream.h"
+#include "core/file_kind.h"
+#include "inspect/readers/bank_contents.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/reading/cartridge_family.h"
 #include "inspect/report/inspection.h"
@@ -45,11 +48,6 @@ ModelGroup Readings(bool extended)
 std::string PageId(CartridgeFormat format, std::int64_t page)
 {
     return format == CartridgeFormat::Extended ? ExtendedPageId(page) : CprChunkId(page);
-}
-
-std::string FormTypeOf(CartridgeFormat format)
-{
-    return format == CartridgeFormat::Extended ? "CXME" : "AMS!";
 }
 
 // A kept symbol chunk's record: its header, its data and a pad byte after an
@@ -103,14 +101,14 @@ public:
 
     void Header(const CprHeaderFacts& header) override
     {
-        if (header.riffId != "RIFF")
+        if (ClassOf(header).damage & kRiffIdWrong)
             Add("set the RIFF id to \"RIFF\" (was " + ShownBytes(header.riffId) + ")");
         header_ = header;
         const std::string formType = FormTypeOf(format_);
         if (header.formType != formType)
             Add("set the form type to \"" + formType + "\" (was " + ShownBytes(header.formType) +
                 ")");
-        if (format_ == CartridgeFormat::Extended && header.formType != "CXME")
+        if (format_ == CartridgeFormat::Extended && !ClassOf(header).IsExtended())
             Add("added \"NBBK\" of 2 bytes: 32 pages per slot");
     }
 
@@ -145,7 +143,7 @@ public:
             RiffSizeOf(format_, bankCount_, keptSymbols_ ? *keptSymbols_ : NoSymbols());
         if (!header_.hasRiffSize || header_.riffSize != riffSize)
             changes_.insert(
-                changes_.begin() + (header_.riffId != "RIFF" ? 1 : 0),
+                changes_.begin() + ((ClassOf(header_).damage & kRiffIdWrong) ? 1 : 0),
                 "set the RIFF size to " + std::to_string(riffSize) +
                     (header_.hasRiffSize ? " (was " + std::to_string(header_.riffSize) + ")" : ""));
         if (end.trailingBytes > 0)
@@ -164,7 +162,7 @@ public:
 private:
     void Dropped(const CprChunkFacts& chunk)
     {
-        if (chunk.index == 0 && chunk.id == "NBBK") {
+        if (chunk.index == 0 && chunk.id == kPageCountId) {
             if (format_ != CartridgeFormat::Extended)
                 Add("dropped the \"NBBK\" chunk of an extended file");
             return;
@@ -300,13 +298,70 @@ ConversionResult SayWhoLoadsItOtherwise(std::istream& input, FixPlan& plan)
     return ConversionResult::Done;
 }
 
+// The refusal of a cartridge of `bankCount` banks that `format` cannot hold;
+// empty when it can.
+std::string TooManyBanks(std::int64_t bankCount, CartridgeFormat format)
+{
+    if (bankCount <= MostPages(format))
+        return "";
+    std::string refusal = "the cartridge would have " + std::to_string(bankCount) + " banks; ";
+    switch (format) {
+    case CartridgeFormat::Standard:
+        return refusal + "a standard cartridge has at most 32 (--format legacy writes up to 96 "
+                         "banks as \"cb00\" to \"cb95\", --format extended up to 256 pages "
+                         "as a \"CXME\" file)";
+    case CartridgeFormat::Legacy:
+        return refusal + "a legacy cartridge has at most 96 (--format extended writes up to 256 "
+                         "pages)";
+    case CartridgeFormat::Extended: break;
+    }
+    return refusal + "an extended cartridge has at most 256 pages";
+}
+
+// A BIN image: its banks in turn, the last completed with zero bytes.
+FixPlan PlanBinFix(std::istream& input, CartridgeFormat format)
+{
+    FixPlan plan;
+    plan.format = format;
+    plan.binImage = true;
+    const std::int64_t length = FileLength(input);
+    if (length < 0) {
+        plan.outcome = ConversionResult::ReadFailed;
+        return plan;
+    }
+    // Each bank the stretch of the file at its place, the last completed
+    // with zeros as bin2cpr completes it.
+    plan.bankCount = CprChunkCount(length);
+    for (std::int64_t bank = 0; bank < plan.bankCount; ++bank) {
+        BankPiece piece;
+        piece.fileOffset = bank * CPR_BLOCK_SIZE;
+        piece.length = static_cast<std::uint32_t>(std::min<std::int64_t>(
+            CPR_BLOCK_SIZE, std::max<std::int64_t>(0, length - piece.fileOffset)));
+        BankContents contents;
+        if (piece.length > 0)
+            contents.Put(piece);
+        plan.kept.banks.emplace_back(contents);
+    }
+    plan.refusal = TooManyBanks(plan.bankCount, format);
+    plan.changes.push_back(format == CartridgeFormat::Standard
+                               ? "the input is a BIN image, not a CPR: wrote the CPR that "
+                                 "bin2cpr writes of it"
+                               : std::string("the input is a BIN image, not a CPR: wrote its "
+                                             "banks as a ") +
+                                     FamilyKey(format) + " CPR");
+    return plan;
+}
+
 } // namespace
 
 FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format, bool keepSymbols)
 {
+    const FileClass file = ClassifyInput(input);
+    if (file.kind == FileKind::Bin)
+        return PlanBinFix(input, format);
     FixPlan plan;
     plan.format = format;
-    const bool extended = IsExtendedFile(input);
+    const bool extended = file.IsExtended();
     if (extended)
         reading = FixReading::ByOrder; // its one reading: no choice to make
     ModelGroup readings = Readings(extended);
@@ -343,28 +398,22 @@ FixPlan PlanFix(std::istream& input, FixReading reading, CartridgeFormat format,
             "the chunk ids and the file order disagree: bank " + std::to_string(disagreement.bank) +
             " is " + changes.Name(disagreement.byOrderChunk) + " in file order but " +
             changes.Name(disagreement.byIdChunk) + " by id; choose one with --by-id or --by-order";
-    } else if (plan.bankCount > MostPages(format)) {
-        plan.refusal = "the cartridge would have " + std::to_string(plan.bankCount) + " banks; ";
-        switch (format) {
-        case CartridgeFormat::Standard:
-            plan.refusal += "a standard cartridge has at most 32 (--format legacy writes up to 96 "
-                            "banks as \"cb00\" to \"cb95\", --format extended up to 256 pages "
-                            "as a \"CXME\" file)";
-            break;
-        case CartridgeFormat::Legacy:
-            plan.refusal += "a legacy cartridge has at most 96 (--format extended writes up to 256 "
-                            "pages)";
-            break;
-        case CartridgeFormat::Extended:
-            plan.refusal += "an extended cartridge has at most 256 pages";
-            break;
-        }
+    } else {
+        plan.refusal = TooManyBanks(plan.bankCount, format);
     }
     plan.changes = changes.Changes();
     plan.changesNotListed = changes.NotListed();
     if (plan.refusal.empty() && !plan.symbols.empty())
         plan.outcome = SayWhoLoadsItOtherwise(input, plan);
     return plan;
+}
+
+void RefuseBinInPlace(FixPlan& plan)
+{
+    if (plan.binImage && plan.refusal.empty())
+        plan.refusal = "it is a BIN image, which --in-place would replace by a CPR under the "
+                       "same name: write the CPR to a file of its own with fix INPUT OUTPUT or "
+                       "bin2cpr";
 }
 
 ConversionResult WriteFix(std::istream& input, const FixPlan& plan, std::ostream& output)

@@ -30,6 +30,7 @@ struct FixPlan {
     std::string refusal; // why nothing can be written; empty when it can
     ReaderLoad kept;     // the banks to write
     std::int64_t bankCount = 0;
+    bool binImage = false;            // the input is a BIN image: its bytes are the banks
     std::vector<std::string> changes; // what writing them changes, one line each
     std::int64_t changesNotListed = 0;
     // rasm's symbol chunks kept after the banks: where each one's data
@@ -42,13 +43,18 @@ struct FixPlan {
 };
 
 // Reads `input` from its start, twice; it must be seekable. An extended
-// ("CXME") file is read as its pages by their numbers; any file can be
+// ("CXME") file is read as its pages by their numbers; a BIN image as its
+// bytes, written as bin2cpr writes it (in `format`), which a change says; any file can be
 // written in any format that holds its banks. rasm's symbol chunk ("REMU")
 // is dropped, or with `keepSymbols` kept after the banks, padded to an even
 // length; the plan's changes then say which readers load the file otherwise
 // (it is written in memory and judged, a third reading).
 FixPlan PlanFix(std::istream& input, FixReading reading,
                 CartridgeFormat format = CartridgeFormat::Standard, bool keepSymbols = false);
+
+// For a file to be replaced by its fix: a BIN image is refused, as its CPR
+// would stand under the BIN's name.
+void RefuseBinInPlace(FixPlan& plan);
 
 // Writes the planned banks in canonical form, then the symbols kept,
 // reading their bytes from `input`; Done, ReadFailed or WriteFailed.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cpr_stream.h"
+#include "core/file_kind.h"
 #include "inspect/readers/reader_models.h"
 #include "inspect/reading/image_reader.h"
 #include "inspect/reading/record_walk.h"
@@ -52,6 +53,13 @@ TrimPlan PlanTrim(std::istream& input, std::int64_t keepBanks, const KnownCartri
                   std::size_t count)
 {
     TrimPlan plan;
+    if (ClassifyInput(input).IsExtended()) {
+        plan.layout = ImageLayout::Cpr;
+        plan.refusal = "an extended (\"CXME\") file's pages are not the banks cpr2bin gives, "
+                       "which trim reads and writes: write a standard CPR of them first with "
+                       "fix --format standard";
+        return plan;
+    }
     ImageHashes hashes;
     plan.outcome = HashCartridge(input, plan.layout, hashes);
     if (plan.outcome != ConversionResult::Done)

@@ -7,8 +7,10 @@
 #include <streambuf>
 
 #include "core/cpr_stream.h"
+#include "core/file_kind.h"
 #include "core/file_streams.h"
 #include "inspect/identify/known_cartridges.h"
+#include "inspect/reading/extended_pages.h"
 
 namespace banksmith {
 
@@ -94,12 +96,6 @@ std::string BankRangeText(std::uint64_t first, std::uint64_t last)
 {
     return first == last ? "bank " + std::to_string(first)
                          : "banks " + std::to_string(first) + "\u2013" + std::to_string(last);
-}
-
-bool LooksLikeCpr(const char* firstBytes, std::size_t size)
-{
-    return size >= CPR_HEADER_SIZE && std::memcmp(firstBytes, "RIFF", 4) == 0 &&
-           std::memcmp(firstBytes + 8, "AMS!", 4) == 0;
 }
 
 namespace {
@@ -189,12 +185,30 @@ ConversionResult HashBin(std::istream& input, const char* header, std::size_t he
     }
 }
 
-ConversionResult HashCpr(std::istream& input, const char* header, HashingBuffer& sink)
+ConversionResult HashCpr(std::istream& input, const char* header, std::size_t headerBytes,
+                         HashingBuffer& sink)
 {
-    ReplayBuffer replay(header, CPR_HEADER_SIZE, *input.rdbuf());
+    ReplayBuffer replay(header, headerBytes, *input.rdbuf());
     std::istream replayed(&replay);
     std::ostream image(&sink);
     return ConvertCprToBin(replayed, image, false);
+}
+
+ConversionResult HashPages(std::istream& input, std::istream::pos_type start, HashingBuffer& sink)
+{
+    input.clear();
+    if (!input.seekg(start))
+        return ConversionResult::ReadFailed;
+    const ExtendedPages pages = FindExtendedPages(input);
+    if (pages.outcome != ConversionResult::Done)
+        return pages.outcome;
+    char block[CPR_BLOCK_SIZE];
+    for (std::int64_t page = 0; page < pages.count; ++page) {
+        if (ReadExtendedPage(input, pages, page, block) != ConversionResult::Done)
+            return ConversionResult::ReadFailed;
+        sink.sputn(block, sizeof block);
+    }
+    return ConversionResult::Done;
 }
 
 } // namespace
@@ -204,13 +218,16 @@ ConversionResult HashCartridge(std::istream& input, ImageLayout& layout, ImageHa
 {
     char header[CPR_HEADER_SIZE];
     std::size_t headerBytes = 0;
+    const std::istream::pos_type start = input.tellg();
     if (ReadBytes(input, header, sizeof header, headerBytes) == ReadStatus::Failed)
         return ConversionResult::ReadFailed;
-    layout = LooksLikeCpr(header, headerBytes) ? ImageLayout::Cpr : ImageLayout::Bin;
+    const FileClass file = ClassifyFile(header, headerBytes, -1);
+    layout = file.IsCpr() ? ImageLayout::Cpr : ImageLayout::Bin;
     ImageHasher hasher;
     HashingBuffer sink(hasher, imageTap);
-    const ConversionResult result = layout == ImageLayout::Cpr
-                                        ? HashCpr(input, header, sink)
+    const ConversionResult result = file.IsExtended() ? HashPages(input, start, sink)
+                                    : layout == ImageLayout::Cpr
+                                        ? HashCpr(input, header, headerBytes, sink)
                                         : HashBin(input, header, headerBytes, sink);
     if (result == ConversionResult::Done)
         hashes = hasher.Hashes();

@@ -71,14 +71,15 @@ std::size_t TrailingPaddingStart(const ImageHashes& hashes, std::size_t keep = 0
 // "bank 8", "banks 8–31", as messages name banks.
 std::string BankRangeText(std::uint64_t first, std::uint64_t last);
 
+// Whether a file is read as a BIN image or a CPR (core/file_kind.h says).
 enum class ImageLayout { Bin, Cpr };
 
-// A CPR is told from a BIN by its first 12 bytes: "RIFF" at 0, "AMS!" at 8.
-bool LooksLikeCpr(const char* firstBytes, std::size_t size);
-
-// Hashes the image of a cartridge file: for a CPR, the image that cpr2bin
-// gives of it (every chunk's data in file order); for a BIN, the file's
-// bytes. The stream is read from its current position and needs no seeking.
+// Hashes the image of a cartridge file (core/file_kind.h tells which): for
+// an extended ("CXME") file its pages by their numbers, as extract gives
+// them; for any other CPR the image that cpr2bin gives of it (every chunk's
+// data in file order); for a BIN, the file's bytes. The stream is read from
+// its current position, the start of the file; only an extended file needs
+// it to seek.
 // Returns Done, or ReadFailed when the input fails other than by ending;
 // the path form may also return InputOpenFailed.
 // `imageTap`, where given, sees each piece of the image as it is hashed.

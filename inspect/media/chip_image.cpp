@@ -4,6 +4,7 @@
 #include <istream>
 #include <sstream>
 
+#include "core/file_kind.h"
 #include "core/source_sink.h"
 #include "inspect/edit/fix.h"
 #include "inspect/hashing/checksums.h"
@@ -105,15 +106,8 @@ std::string SizeText(std::uint64_t bytes)
 SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
 {
     SlotCartridge cartridge;
-    char header[CPR_HEADER_SIZE];
-    std::size_t got = 0;
-    if (ReadBytes(input, header, sizeof header, got) == ReadStatus::Failed) {
-        cartridge.outcome = ConversionResult::ReadFailed;
-        return cartridge;
-    }
-    input.clear();
-    input.seekg(0);
-    if (!LooksLikeCpr(header, got)) {
+    const FileClass file = ClassifyInput(input);
+    if (!file.IsCpr()) {
         const std::int64_t length = FileLength(input);
         if (length < 0) {
             cartridge.outcome = ConversionResult::ReadFailed;
@@ -121,6 +115,7 @@ SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
         }
         cartridge.bytes = static_cast<std::uint64_t>(length);
         if (cartridge.bytes <= kLargestSlot) {
+            std::size_t got = 0;
             cartridge.image.resize(cartridge.bytes);
             if (ReadBytes(input, &cartridge.image[0], cartridge.image.size(), got) !=
                 ReadStatus::Full)
@@ -129,9 +124,12 @@ SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
         return cartridge;
     }
 
-    // A CPR: the banks that fix keeps, as the image that its canonical file
-    // gives back.
-    const FixPlan plan = PlanFix(input, reading);
+    // A CPR: the banks that fix keeps, in the layout the file has (a legacy
+    // or extended file holds more banks than a standard one), as the image
+    // that its canonical file gives back; that file is a standard CPR where
+    // the banks fit one.
+    FixPlan plan = PlanFix(input, reading,
+                           file.IsExtended() ? CartridgeFormat::Extended : CartridgeFormat::Legacy);
     cartridge.outcome = plan.outcome;
     cartridge.bytes = static_cast<std::uint64_t>(plan.bankCount) * CPR_BLOCK_SIZE;
     // One larger than any slot is refused for its size, its real cause,
@@ -141,6 +139,7 @@ SlotCartridge ReadSlotCartridge(std::istream& input, FixReading reading)
     cartridge.refusal = plan.refusal;
     if (!plan.refusal.empty())
         return cartridge;
+    plan.format = CartridgeFormat::Standard; // every slot holds at most 32 banks
     std::stringstream canonical;
     std::ostringstream image;
     input.clear();

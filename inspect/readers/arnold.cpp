@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/chunk_ids.h"
 #include "inspect/readers/model_kit.h"
 
 namespace banksmith {

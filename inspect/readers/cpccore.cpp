@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/chunk_ids.h"
 #include "inspect/readers/model_kit.h"
 
 namespace banksmith {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/chunk_ids.h"
+
 namespace banksmith {
 
 std::string Bytes(std::uint64_t count)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cartridge_image.h"
+#include "core/chunk_ids.h"
 #include "inspect/readers/model_kit.h"
 #include "inspect/readers/peer_readers.h"
 #include "inspect/report/symbol_chunk.h"
@@ -350,14 +351,6 @@ std::vector<std::unique_ptr<ReaderModel>> MakeBinReaderModels()
     for (auto& peer : MakePeerReaderModels())
         models.push_back(std::move(peer));
     return models;
-}
-
-std::int64_t ExtendedPageNumber(const std::string& id)
-{
-    if (id.size() != 4 || id[0] != 'C' || id[1] != 'X')
-        return -1;
-    return static_cast<std::int64_t>(static_cast<unsigned char>(id[2])) * 256 +
-           static_cast<unsigned char>(id[3]);
 }
 
 void ModelGroup::Header(const CprHeaderFacts& header)

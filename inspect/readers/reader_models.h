@@ -111,9 +111,6 @@ std::vector<std::unique_ptr<ReaderModel>> MakeReaderModels(bool extended = false
 // the peer readers.
 std::vector<std::unique_ptr<ReaderModel>> MakeBinReaderModels();
 
-// The page number of an extended file's "CX" id, big-endian; -1 for another id.
-std::int64_t ExtendedPageNumber(const std::string& id);
-
 // Models run side by side over one walk.
 class ModelGroup : public CprVisitor {
 public:

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 
 #include "core/cpr_stream.h"
+#include "core/file_kind.h"
 #include "inspect/choices/vocabulary.h"
 #include "inspect/reading/record_walk.h"
 
@@ -17,22 +17,15 @@ struct CartridgeFamily {
     std::int64_t pagesPerSlot = -1; // an extended file's "NBBK" count; -1 without one
 };
 
-// Whether a whole header says "RIFF" and form type "CXME".
-bool IsExtendedHeader(const CprHeaderFacts& header);
-
-// Whether the file is of form type "CXME"; the input is set back to its start.
-bool IsExtendedFile(std::istream& input);
-
 // The layouts, as `build --format` and `fix --format` name them.
 extern const Vocabulary<Choice<CartridgeFormat>> kCartridgeFormats;
 
 // "standard", "legacy" or "extended".
 const char* FamilyKey(CartridgeFormat format);
 
-// An extended file is of form type "CXME"; its pages run to the highest "CX"
-// number. A legacy one is an "AMS!" file that names banks past 31 by
-// "cb32" to "cb95"; its banks run to the highest. Any other file is read as a
-// standard cartridge of the banks cpr2bin gives.
+// The layout is the one core/file_kind.h gives: an extended file's pages run
+// to the highest "CX" number; a legacy file's banks to the highest "cbNN";
+// a standard file holds the banks cpr2bin gives.
 class FamilyFinder : public CprVisitor {
 public:
     void Header(const CprHeaderFacts& header) override;
@@ -42,8 +35,8 @@ public:
     CartridgeFamily Family() const;
 
 private:
+    FileClass file_; // from the header
     bool extended_ = false;
-    bool amsForm_ = false;
     unsigned char firstBytes_[2] = {};
     std::size_t firstBytesSeen_ = 0; // of the current chunk's data
     std::int64_t pagesPerSlot_ = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file_kind.h"
+
 namespace banksmith {
 
 ReadStatus ImageReader::Start()
@@ -11,7 +13,7 @@ ReadStatus ImageReader::Start()
     const ReadStatus status = records_.ReadFileHeader(header_, headerBytes_);
     if (status == ReadStatus::Failed)
         return status;
-    if (LooksLikeCpr(header_, headerBytes_)) {
+    if (ClassifyFile(header_, headerBytes_, -1).IsCpr()) {
         layout_ = ImageLayout::Cpr;
         headerGiven_ = headerBytes_; // a CPR's header is no part of its image
     }

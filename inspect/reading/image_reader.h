@@ -1,5 +1,5 @@
-// The image a cartridge file holds, read in pieces on demand: for a CPR what
-// cpr2bin gives of it (core/cpr_walker.h),
+// The image a cartridge file holds, read in pieces on demand: for a CPR
+// (core/file_kind.h tells one) what cpr2bin gives of it (core/cpr_walker.h),
 // for a BIN its bytes. For tools that read two images side by side.
 #pragma once
 

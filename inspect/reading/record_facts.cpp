@@ -30,15 +30,14 @@ std::string ShownBytes(const std::string& bytes)
     return text;
 }
 
-bool IsBlockId(const std::string& id)
+FileClass ClassOf(const CprHeaderFacts& header)
 {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return id.size() == 4 && id[0] == 'c' && id[1] == 'b' && digit(id[2]) && digit(id[3]);
-}
-
-int BlockIdNumber(const std::string& id)
-{
-    return (id[2] - '0') * 10 + (id[3] - '0');
+    // The size's bytes as far as the header holds them, then the form type.
+    std::string bytes = header.riffId;
+    for (std::size_t i = 0; i < 4 && 4 + i < header.bytes; ++i)
+        bytes += static_cast<char>(header.riffSize >> (8 * i));
+    bytes += header.formType;
+    return ClassifyFile(bytes.data(), header.bytes, header.fileLength);
 }
 
 // Made in one string: a file of 32,768 chunks names most of them.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_kind.h"
+
 namespace banksmith {
 
 enum class CprWarning {
@@ -52,15 +54,14 @@ struct CprEndFacts {
     std::int64_t trailingOffset = 0;
 };
 
+// The file's class (core/file_kind.h) from the header a walk found.
+FileClass ClassOf(const CprHeaderFacts& header);
+
 // An id or header field for people: in double quotes, printable ASCII as it
 // is and other bytes as \xNN.
 std::string ShownBytes(const std::string& bytes);
 
 // "chunk 3 at offset 49188 ("cb03")".
 std::string ChunkWhere(const CprChunkFacts& chunk);
-
-// "cb" and two decimal digits: the ids of the writer's first 100 chunks.
-bool IsBlockId(const std::string& id);
-int BlockIdNumber(const std::string& id);
 
 } // namespace banksmith

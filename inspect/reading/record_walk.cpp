@@ -1,5 +1,6 @@
 #include "inspect/reading/record_walk.h"
 
+#include "core/chunk_ids.h"
 #include "core/cpr_walker.h"
 #include "core/source_sink.h"
 

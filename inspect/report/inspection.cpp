@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/chunk_ids.h"
 #include "core/file_streams.h"
 #include "inspect/reading/cartridge_family.h"
 #include "inspect/reading/image_reader.h"
@@ -185,19 +186,19 @@ private:
 
 void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 {
-    if (header.riffId != "RIFF")
+    const unsigned damage = ClassOf(header).damage;
+    if (damage & kRiffIdWrong)
         tally.Note(CprWarning::RiffId, "it begins with " + ShownBytes(header.riffId));
-    if (header.formType != "AMS!" && !IsExtendedHeader(header))
+    if (damage & kFormTypeWrong)
         tally.Note(CprWarning::FormType, "it is " + ShownBytes(header.formType));
     if (!header.hasRiffSize) {
         tally.Note(CprWarning::RiffSize, "the file ends before the RIFF size");
-    } else if (header.fileLength >= 0 &&
-               static_cast<std::int64_t>(header.riffSize) != header.fileLength - 8) {
+    } else if (damage & kRiffSizeWrong) {
         tally.Note(CprWarning::RiffSize, "it is " + std::to_string(header.riffSize) +
                                              ", the file length less 8 is " +
                                              std::to_string(header.fileLength - 8));
     }
-    if (header.bytes < CPR_HEADER_SIZE)
+    if (damage & kHeaderCut)
         tally.Note(CprWarning::CutShort, "the file header has " + std::to_string(header.bytes) +
                                              " of " + std::to_string(CPR_HEADER_SIZE) + " bytes");
 }
@@ -205,7 +206,7 @@ void CheckHeader(const CprHeaderFacts& header, FindingTally& tally)
 // An extended file's own records: its "NBBK" count and its "CX" pages.
 void CheckExtendedChunk(const CprChunkFacts& chunk, FindingTally& tally)
 {
-    const bool pageCount = chunk.index == 0 && chunk.id == "NBBK";
+    const bool pageCount = chunk.index == 0 && chunk.id == kPageCountId;
     if (!pageCount && ExtendedPageNumber(chunk.id) < 0)
         tally.Note(CprWarning::ForeignChunk, ChunkWhere(chunk));
     const std::string declares = " declares " + std::to_string(chunk.length) + " bytes";
@@ -393,7 +394,8 @@ public:
     void Header(const CprHeaderFacts& header) override
     {
         summary_.fileLength = header.fileLength;
-        if (binAllowed_ && ReadsAsBin(header)) {
+        const FileClass file = ClassOf(header);
+        if (binAllowed_ && file.kind == FileKind::Bin) {
             summary_.form = ImageLayout::Bin;
             models_ = ModelGroup(MakeBinReaderModels());
             models_.Header(header);
@@ -401,7 +403,7 @@ public:
             return;
         }
         headerBytes_ = header.bytes;
-        extended_ = IsExtendedHeader(header);
+        extended_ = file.IsExtended();
         models_ = ModelGroup(MakeReaderModels(extended_));
         CheckHeader(header, tally_);
         family_.Header(header);
@@ -607,11 +609,6 @@ ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWar
                             InspectDepth depth)
 {
     return Inspect(input, report, hasWarnings, depth, false);
-}
-
-bool ReadsAsBin(const CprHeaderFacts& header)
-{
-    return header.bytes > 0 && header.riffId != "RIFF" && header.formType != "AMS!";
 }
 
 ConversionResult InspectCartridge(std::istream& input, CprReport& report, bool& hasWarnings,

@@ -103,12 +103,8 @@ enum class InspectDepth { Full, Verdicts };
 ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
                             InspectDepth depth = InspectDepth::Full);
 
-// Whether info takes a file for a BIN image rather than a CPR: it holds at
-// least one byte, and neither begins with "RIFF" nor has "AMS!" at byte 8.
-// Either sign makes it a CPR, perhaps a damaged one, read as such.
-bool ReadsAsBin(const CprHeaderFacts& header);
-
-// InspectCpr for a file that may be a BIN image (ReadsAsBin): a BIN goes to
+// InspectCpr for a file that may be a BIN image (FileKind::Bin, from
+// core/file_kind.h; an empty file is read as a CPR of no chunk): a BIN goes to
 // the report's BinSummary, with its banks' hashes, known cartridge, ROM
 // headers and notes, and what the readers load when given it as a
 // cartridge file; it has no warning. Anything else is read as a CPR.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chunk_ids.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cartridge_image.h"
+#include "core/chunk_ids.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "core/chunk_ids.h"
 #include "core/cpr_walker.h"
 #include "core/source_sink.h"
 #include "tests/core/test_files.h"

@@ -153,7 +153,8 @@ TEST(HashCartridge, CprAndBinOfOneImageHashAlike)
 }
 
 // Whatever the file, a CPR's hash is that of what cpr2bin writes of it, and
-// a file that does not begin as a CPR is hashed as it is.
+// a BIN image is hashed as it is: "RIFF" at 0 or "AMS!" at 8 makes a CPR,
+// damaged or cut short as it may be (core/file_kind.h).
 TEST(HashCartridge, HashesWhatCpr2BinGives)
 {
     const std::string header = "RIFF" + Le32(4) + "AMS!";
@@ -164,9 +165,12 @@ TEST(HashCartridge, HashesWhatCpr2BinGives)
         ImageLayout layout;
     } cases[] = {
         {"empty file", "", ImageLayout::Bin},
-        {"shorter than a header", header.substr(0, 11), ImageLayout::Bin},
+        {"shorter than a header", header.substr(0, 11), ImageLayout::Cpr},
+        {"shorter than an id", "RIF", ImageLayout::Bin},
         {"header alone", header, ImageLayout::Cpr},
-        {"form type not AMS!", "RIFF" + Le32(4) + "AMS " + Pattern(100), ImageLayout::Bin},
+        {"form type not AMS!", "RIFF" + Le32(4) + "AMS " + Pattern(100), ImageLayout::Cpr},
+        {"RIFF id wrong", "RIFX" + Le32(4) + "AMS!" + Pattern(100), ImageLayout::Cpr},
+        {"neither RIFF nor AMS!", "RIFX" + Le32(4) + "AMS " + Pattern(100), ImageLayout::Bin},
         {"cut inside a chunk", cpr.substr(0, 20000), ImageLayout::Cpr},
         {"odd chunk lengths", header + "cb00" + Le32(3) + "abc" + "cb01" + Le32(1) + "d",
          ImageLayout::Cpr},
@@ -181,6 +185,26 @@ TEST(HashCartridge, HashesWhatCpr2BinGives)
             c.layout == ImageLayout::Cpr ? Converted(ConvertCprToBin, c.bytes) : c.bytes;
         ExpectSameHashes(hashes, HashOf(image, kBank));
     }
+}
+
+// An extended ("CXME") file is hashed as its pages by their numbers, as
+// extract gives them, whatever their order in the file and with a page no
+// chunk holds as zeros: the image id names, not cpr2bin's, which the
+// "NBBK" count leads.
+TEST(HashCartridge, HashesAnExtendedFilesPagesByNumber)
+{
+    const std::string page0 = Pattern(kBank), page2 = Pattern(kBank + 7).substr(7);
+    const std::string body = std::string("NBBK") + Le32(2) + std::string("\x00\x20", 2) +
+                             std::string("CX\x00\x02", 4) + Le32(kBank) + page2 +
+                             std::string("CX\x00\x00", 4) + Le32(kBank) + page0;
+    const std::string file =
+        "RIFF" + Le32(static_cast<std::uint32_t>(4 + body.size())) + "CXME" + body;
+    std::istringstream in(file);
+    ImageLayout layout = ImageLayout::Bin;
+    ImageHashes hashes;
+    ASSERT_EQ(HashCartridge(in, layout, hashes), ConversionResult::Done);
+    EXPECT_EQ(layout, ImageLayout::Cpr);
+    ExpectSameHashes(hashes, HashOf(page0 + std::string(kBank, '\0') + page2, kBank));
 }
 
 TEST(HashCartridge, InputThatFailsIsReadFailed)

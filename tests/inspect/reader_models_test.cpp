@@ -55,7 +55,8 @@ struct ModelCase {
     std::set<std::string> notes;
     // What fix does unasked: "writes", "asks" which reading to keep (or "asks,
     // by order only" or "by id only" where the other gives no cartridge), or
-    // "refuses" for want of one cartridge.
+    // "refuses" for want of one cartridge; "wraps" a BIN image (core/file_kind.h)
+    // as bin2cpr does.
     std::string fix = "writes";
 };
 
@@ -355,14 +356,14 @@ std::vector<ModelCase> Cases()
          {{"foreign-chunk", "by-id"},
           {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
-         "asks, by order only"},
+         "wraps"},
         {"16384 bytes that begin with an upper case letter",
          "X" + Pattern(kBlock).substr(1),
          "same differs:0 same differs:0 refuses refuses refuses refuses refuses refuses differs:0",
          {{"foreign-chunk", "by-id"},
           {"riff-id", "mame caprice32 libretro-cap32 cpcec arnold cpccore 1984 cpcsyntaxerror"}},
          {"chunk-length", "cut-short", "form-type", "odd-length", "riff-size"},
-         "asks, by order only"},
+         "wraps"},
         // Arnold mirrors its one block, cb00, into bank 1: cpr2bin's bank 1.
         {"an id that atoi reads as bank 0, then cb00",
          CprFile(Block(0, std::string("cb\x10"
@@ -1086,6 +1087,16 @@ TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
     ASSERT_EQ(plan.outcome, ConversionResult::Done);
     if (c.fix == "writes") {
         ExpectCleanFix(c.file, FixReading::Unchosen);
+    } else if (c.fix == "wraps") {
+        ASSERT_EQ(plan.refusal, "");
+        ASSERT_FALSE(plan.changes.empty());
+        EXPECT_NE(plan.changes[0].find("BIN image"), std::string::npos) << plan.changes[0];
+        std::ostringstream out;
+        ASSERT_EQ(WriteFix(in, plan, out), ConversionResult::Done);
+        std::istringstream bin(c.file);
+        std::ostringstream wrapped;
+        ASSERT_EQ(ConvertBinToCpr(bin, wrapped, false), ConversionResult::Done);
+        EXPECT_TRUE(out.str() == wrapped.str());
     } else if (c.fix.rfind("asks", 0) == 0) {
         EXPECT_NE(plan.refusal.find("--by-id or --by-order"), std::string::npos) << plan.refusal;
         for (const FixReading reading : {FixReading::ById, FixReading::ByOrder}) {

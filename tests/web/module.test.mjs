@@ -11,9 +11,11 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { DOMParser } from "@xmldom/xmldom";
 
 import {
+  cliBuild,
   cliChip,
   cliConvert,
   cliFix,
+  cliId,
   cliInfo,
   cliInfoWithDats,
   cprOfBlocks,
@@ -119,6 +121,32 @@ describe("DAT files, as info --dat reads them", () => {
   test("without a DOMParser, as in Node, DATs are refused", async () => {
     await assert.rejects(banksmith.info(image, null, { dats }), TypeError);
   });
+});
+
+// Each kind of file (core/file_kind.h) as the CLI knows it: info's object,
+// and BIN or CPR as id names it.
+describe("each kind of file reads as the CLI reads it", () => {
+  const standard = cprOfBlocks(3);
+  const withHeader = (bytes, at, field) => {
+    const copy = Uint8Array.from(bytes);
+    copy.set(Buffer.from(field, "latin1"), at);
+    return copy;
+  };
+  const kinds = [
+    ["a BIN image", pattern(3 * 16384)],
+    ["a standard CPR", standard],
+    ["a legacy CPR", cliBuild("legacy", [[0, pattern(16384)], [40, pattern(16384, 9)]])],
+    ["an extended CPR", cliBuild("extended", [[0, pattern(3 * 16384)]])],
+    ["a CPR of form type \"AMS \"", withHeader(standard, 8, "AMS ")],
+    ["a CPR whose RIFF id is wrong", withHeader(standard, 0, "RIFX")],
+    ["an empty file", new Uint8Array(0)],
+  ];
+  for (const [name, bytes] of kinds) {
+    test(name, async () => {
+      assert.deepEqual(await banksmith.info(bytes), { ...cliInfo(bytes), file: null });
+      assert.equal((await banksmith.cprToBin(bytes)).layout, cliId(bytes).format);
+    });
+  }
 });
 
 describe("conversions carry the warnings of the CPR they involve", () => {

@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
 
 import {
+  cliBuild,
   cliChip,
   cliConvert,
   cliFix,
@@ -17,6 +18,7 @@ import {
   cliInfo,
   cliInfoWithDats,
   convertThroughChooser,
+  cpr,
   cprOfBlocks,
   cutShortCpr,
   datOf,
@@ -249,6 +251,11 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
       ["an empty file, as a BIN", "#bin-to-cpr", "empty.bin", new Uint8Array(0), /^Not converted: empty\.bin is empty/],
       ["a CPR given to BIN TO CPR", "#bin-to-cpr", "cart.cpr", cprOfBlocks(3), /^Not converted: cart\.cpr is already a CPR file/],
       ["a BIN given to CPR TO BIN", "#cpr-to-bin", "game.bin", pattern(19980), /^Not converted: game\.bin is not a CPR file/],
+      // Every kind of CPR is one to the page, as to every command.
+      ["an extended CPR given to BIN TO CPR", "#bin-to-cpr", "ext.cpr", cliBuild("extended", [[0, pattern(16384)]]),
+        /^Not converted: ext\.cpr is already a CPR file/],
+      ["a CPR of form type \"AMS \" given to BIN TO CPR", "#bin-to-cpr", "ams.cpr", cpr(Buffer.alloc(0), "AMS "),
+        /^Not converted: ams\.cpr is already a CPR file/],
     ];
     for (const [name, button, fileName, bytes, verdict] of refusals) {
       test(`${name} is not converted`, async () => {

@@ -63,6 +63,36 @@ export function cliInfo(bytes, flags = []) {
   }
 }
 
+// The object `banksmith-cli id --json` prints for these bytes.
+export function cliId(bytes) {
+  const dir = temporaryDir();
+  try {
+    writeFileSync(join(dir, "in"), bytes);
+    const run = runCli(["id", "--json", join(dir, "in")]);
+    if (run.status !== 0 && run.status !== 1) throw new Error(`id exited ${run.status}: ${run.stderr}`);
+    return JSON.parse(run.stdout.toString("utf8"));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The file `banksmith-cli build --format FORMAT` writes of these BIN files,
+// given as [bank, bytes].
+export function cliBuild(format, files) {
+  const dir = temporaryDir();
+  try {
+    const banks = files.map(([bank, bytes], i) => {
+      writeFileSync(join(dir, `${i}.bin`), bytes);
+      return `${bank}=${join(dir, `${i}.bin`)}`;
+    });
+    const run = runCli(["build", "--format", format, join(dir, "out.cpr"), ...banks]);
+    if (run.status !== 0) throw new Error(`build exited ${run.status}: ${run.stderr}`);
+    return new Uint8Array(readFileSync(join(dir, "out.cpr")));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // What `info --json --dat DAT... NAME` prints, the DATs ({ name, text })
 // and the file written into one folder and named relative to it, as the
 // page and the module name them; its exit status with it.
