@@ -449,7 +449,7 @@ TEST(CliInfo, BinImageIsReportedAsABin)
         EXPECT_EQ(text.status, 0) << text.err;
         EXPECT_EQ(text.err, "");
         EXPECT_EQ(LineAfter(text.out, "form         "),
-                  "BIN image: it neither begins with \"RIFF\" nor has \"AMS!\" at byte 8");
+                  "BIN image: it neither begins with \"RIFF\" nor has a CPR form type (\"AMS!\" or \"CXME\") at byte 8");
         EXPECT_EQ(text.out.find("may be a damaged CPR, which info --as-cpr reads") !=
                       std::string::npos,
                   c.namedCpr)
