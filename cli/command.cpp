@@ -49,8 +49,7 @@ void AddDatOption(CLI::App& app, std::vector<std::string>& dats)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-int ReadDats(const Command& command, const std::vector<std::string>& names,
-             std::vector<DatFile>& dats)
+int ReadDats(const std::vector<std::string>& names, std::vector<DatFile>& dats)
 {
     dats.clear();
     for (const std::string& name : names) {
@@ -64,7 +63,7 @@ int ReadDats(const Command& command, const std::vector<std::string>& names,
             return ReportConversion(ConversionResult::ReadFailed, input.Described(), Endpoint{});
         std::string error;
         if (!ReadDat(text, name, dats.emplace_back(), error))
-            return UsageFailure(command, "not a DAT file: " + error);
+            return Fail(kUsage, "not a DAT file: " + error);
     }
     return kSuccess;
 }

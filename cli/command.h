@@ -64,9 +64,9 @@ CartridgeFormat FormatNamed(const std::string& format);
 void AddDatOption(CLI::App& app, std::vector<std::string>& dats);
 // Reads each DAT named, whole, before any cartridge: kSuccess, the status of
 // one that cannot be read, or kUsage for one that is not a DAT, after
-// saying where.
-int ReadDats(const Command& command, const std::vector<std::string>& names,
-             std::vector<DatFile>& dats);
+// saying where and why on one line: the file is wrong, not the command
+// line, so no usage follows.
+int ReadDats(const std::vector<std::string>& names, std::vector<DatFile>& dats);
 
 // Opens `output`, writes through `write`, closes it and, written whole,
 // commits it: Done, or the first failure.

@@ -42,7 +42,7 @@ int IdentifyOne(const std::string& name, const std::vector<DatFile>& dats, bool 
 int RunId(const IdOptions& options)
 {
     std::vector<DatFile> dats;
-    if (const int read = ReadDats(kId, options.dats, dats); read != kSuccess)
+    if (const int read = ReadDats(options.dats, dats); read != kSuccess)
         return read;
     NamedOutput output(kStandardStream);
     if (const ConversionResult opened = output.Open(); opened != ConversionResult::Done)

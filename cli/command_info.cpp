@@ -39,7 +39,7 @@ int RunInfo(const InfoOptions& options)
     if (!options.slot.empty() && !options.map)
         return UsageFailure(kInfo, "--slot divides the map of --map into a chip's slots");
     std::vector<DatFile> dats;
-    if (const int read = ReadDats(kInfo, options.dats, dats); read != kSuccess)
+    if (const int read = ReadDats(options.dats, dats); read != kSuccess)
         return read;
     NamedInput input(options.file);
     NamedOutput output(kStandardStream);

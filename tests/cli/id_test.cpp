@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inspect/hashing/checksums.h"
@@ -138,19 +139,27 @@ TEST(CliId, InfoShowsTheDatMatchToo)
     EXPECT_EQ(plain.members.count("dat"), 0u);
 }
 
-// A DAT that is not one is a usage error, found before any cartridge is
-// read: a missing cartridge would be exit 3.
+// A DAT that is not one exits 2, found before any cartridge is read (a
+// missing cartridge would be exit 3), on one line that names the DAT: the
+// file is at fault, not the command line, so no usage follows.
 TEST(CliId, RefusesAMalformedDatFirst)
 {
     TempDir dir;
     WriteFile(dir.Path("bad.dat"), "<datafile>\n<game name=\"g\">\n<rom name=\"a\" size=\"1\">\n"
                                    "</game>\n</datafile>\n");
+    WriteFile(dir.Path("nodat.dat"), "<datafile>\n<game name=\"g\">\n<rom name=\"a\" size=\"x\"/>\n"
+                                     "</game>\n</datafile>\n");
     for (const char* command : {"id", "info"}) {
-        const CliRun run = RunCli({command, "--dat", dir.Path("bad.dat"), dir.Path("missing.cpr")});
-        EXPECT_EQ(run.status, 2) << command;
-        EXPECT_EQ(run.out, "") << command;
-        EXPECT_NE(run.err.find(dir.Path("bad.dat") + ":4: "), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("missing.cpr"), std::string::npos) << run.err;
+        for (const auto& [dat, line] :
+             {std::pair{"bad.dat", ":4: "}, std::pair{"nodat.dat", ":3: "}}) {
+            const CliRun run = RunCli({command, "--dat", dir.Path(dat), dir.Path("missing.cpr")});
+            EXPECT_EQ(run.status, 2) << command;
+            EXPECT_EQ(run.out, "") << command;
+            ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+            EXPECT_EQ(run.err.rfind("banksmith-cli: not a DAT file: " + dir.Path(dat) + line, 0),
+                      0u)
+                << run.err;
+        }
     }
 }
 

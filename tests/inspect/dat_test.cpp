@@ -45,6 +45,15 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
         {"a size that is not a number",
          "<datafile><game name='g'>\n<rom name='a' size='12k' crc='00000000'/></game></datafile>",
          "t.dat:2: the <rom> 'a' of 'g' has no size in bytes: '12k'"},
+        // 20 digits may pass the largest size there is: no file is that large.
+        {"a size of 20 digits",
+         "<datafile><game name='g'>\n<rom name='a' size='10000000000000000000' crc='00000000'/>"
+         "</game></datafile>",
+         "t.dat:2: the <rom> 'a' of 'g' has no size in bytes: '10000000000000000000'"},
+        {"a size past the largest number",
+         "<datafile><game name='g'>\n<rom name='a' size='99999999999999999999' crc='00000000'/>"
+         "</game></datafile>",
+         "t.dat:2: the <rom> 'a' of 'g' has no size in bytes: '99999999999999999999'"},
         {"a crc of 7 digits",
          "<datafile><game name='g'><rom name='a' size='1' crc='0000000'/></game></datafile>",
          "t.dat:1: the <rom> 'a' of 'g' has a crc that is not 8 hexadecimal digits: '0000000'"},
@@ -160,6 +169,9 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
         ChunkRecord(BlockId(1), kBlock, image.substr(kBlock, kBlock)) +
         ChunkRecord(BlockId(2), 40000 - 2 * kBlock, image.substr(2 * kBlock, 40000 - 2 * kBlock)));
     const std::string shortCpr = CprOfImage(shortImage);
+    // One bank, whole or short: the CPR of one chunk.
+    const std::string oneBank = image.substr(0, kBlock);
+    const std::string shortBank = image.substr(0, 1000);
     const MatchCase cases[] = {
         {"a CPR as it is", RomFor("g.cpr", cpr, "crc sha1 md5"), cpr, "g.cpr", DatMatchKind::File,
          false, 0},
@@ -175,6 +187,12 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
          false, 0},
         {"the BIN of a CPR entry", RomFor("g.cpr", cpr, "crc sha1"), image, "g.cpr",
          DatMatchKind::Banks, true, 0},
+        {"the one-bank BIN of a CPR entry", RomFor("g.cpr", CprOfImage(oneBank), "crc sha1"),
+         oneBank, "g.cpr", DatMatchKind::Banks, true, 0},
+        {"the short one-bank BIN of a CPR entry", RomFor("g.cpr", CprOfImage(shortBank), "crc"),
+         shortBank, "g.cpr", DatMatchKind::Banks, true, 0},
+        {"the one-bank CPR of a BIN entry", RomFor("g.bin", oneBank, "crc"), CprOfImage(oneBank),
+         "g.bin", DatMatchKind::Banks, false, 0},
         {"a CPR of a BIN entry", RomFor("g.bin", image, "crc sha1"), cpr, "g.bin",
          DatMatchKind::Banks, false, 0},
         {"a re-wrapped CPR: its last chunk short", RomFor("g.cpr", shortCpr, "crc sha1 md5"),
