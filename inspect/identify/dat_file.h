@@ -65,7 +65,7 @@ using XmlWalk = std::function<bool(XmlHandler& handler, XmlFault& fault)>;
 // can match them.
 bool ReadDat(const XmlWalk& walk, const std::string& file, DatFile& dat, std::string& error);
 
-// The platform's XML parser over a whole document: pugixml or Windows'
+// The platform's XML parser over a whole document: Expat or Windows'
 // XmlLite; neither fetches anything a document refers to. The browser's
 // DOMParser is walked from JavaScript instead (web/glue.cpp).
 bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault);

@@ -2,15 +2,19 @@
 // and how a file matches its entries: as it is, by its banks, by a prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dat_documents.h"
 #include "inspect/hashing/checksums.h"
 #include "inspect/identify/cartridge_id.h"
 #include "inspect/identify/dat_file.h"
 #include "tests/cli/cpr_fixtures.h"
+#include "tests/cli/json_value.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;
@@ -78,6 +82,41 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
             EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what << ": " << error;
         else
             EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+// The table that the web tests run on the browser's parser too: every
+// parser reads the same documents, and refuses the same at the same line.
+std::string DocumentOf(const JsonValue& row)
+{
+    std::string document;
+    for (const JsonValue& line : row["lines"].items)
+        document += (document.empty() ? "" : "\n") + line.text;
+    return document;
+}
+
+TEST(DatFile, EveryParserTakesTheSameDocumentsAlike)
+{
+    const JsonValue table = ParseJson(kDatDocuments);
+    for (const JsonValue& row : table["read"].items) {
+        DatFile dat;
+        std::string error;
+        ASSERT_TRUE(ReadDat(DocumentOf(row), "t.dat", dat, error))
+            << row["what"].text << ": " << error;
+        ASSERT_EQ(dat.entries.size(), 1u) << row["what"].text;
+        EXPECT_EQ(dat.entries[0].title, row["title"].text) << row["what"].text;
+    }
+    for (const JsonValue& row : table["refused"].items) {
+        DatFile dat;
+        std::string error;
+        EXPECT_FALSE(ReadDat(DocumentOf(row), "t.dat", dat, error)) << row["what"].text;
+        const std::string where = "t.dat:" + std::to_string(row["line"].number) + ": ";
+        EXPECT_EQ(error.substr(0, where.size()), where) << row["what"].text << ": " << error;
+        // In words: no number in place of them.
+        const std::string reason = error.substr(std::min(where.size(), error.size()));
+        EXPECT_TRUE(std::regex_search(reason, std::regex("[A-Za-z]{3}")) &&
+                    !std::regex_search(reason, std::regex("0x[0-9A-Fa-f]")))
+            << row["what"].text << ": " << error;
     }
 }
 
