@@ -13,6 +13,7 @@
 #include "inspect/hashing/checksums.h"
 #include "inspect/identify/cartridge_id.h"
 #include "inspect/identify/dat_file.h"
+#include "inspect/report/inspection.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json_value.h"
 #include "tests/core/test_files.h"
@@ -254,6 +255,22 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
         std::istringstream file(c.file);
         const CartridgeId id = IdentifyCartridge(file, dats);
         ASSERT_EQ(id.outcome, ConversionResult::Done) << c.what;
+        // info finds the same in its one pass over the file.
+        std::istringstream again(c.file);
+        SummaryReport report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCartridge(again, report, hasWarnings, InspectDepth::Full, dats),
+                  ConversionResult::Done)
+            << c.what;
+        ASSERT_TRUE(report.Kept().datMatches.has_value()) << c.what;
+        const std::vector<DatMatch>& inInfo = *report.Kept().datMatches;
+        ASSERT_EQ(inInfo.size(), id.datMatches.size()) << c.what;
+        for (std::size_t i = 0; i < inInfo.size(); ++i) {
+            EXPECT_EQ(inInfo[i].entry, id.datMatches[i].entry) << c.what;
+            EXPECT_EQ(inInfo[i].kind, id.datMatches[i].kind) << c.what;
+            EXPECT_EQ(inInfo[i].rewrapped, id.datMatches[i].rewrapped) << c.what;
+            EXPECT_EQ(inInfo[i].imageBytes, id.datMatches[i].imageBytes) << c.what;
+        }
         if (*c.rom == '\0') {
             EXPECT_TRUE(id.datMatches.empty()) << c.what;
             EXPECT_FALSE(id.IsKnown()) << c.what;
@@ -266,6 +283,51 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
         EXPECT_EQ(match.rewrapped, c.rewrapped) << c.what;
         EXPECT_EQ(match.imageBytes, c.prefixSize) << c.what;
         EXPECT_EQ(id.IsKnown(), c.kind != DatMatchKind::Prefix) << c.what;
+    }
+}
+
+// Counts the bytes read through it from a string, which it can seek in.
+class CountingBuffer : public std::stringbuf {
+public:
+    explicit CountingBuffer(const std::string& bytes) : std::stringbuf(bytes, std::ios::in) {}
+    std::uint64_t read = 0;
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize size) override
+    {
+        const std::streamsize got = std::stringbuf::xsgetn(to, size);
+        read += static_cast<std::uint64_t>(got);
+        return got;
+    }
+    int_type uflow() override
+    {
+        const int_type ch = std::stringbuf::uflow();
+        read += traits_type::eq_int_type(ch, traits_type::eof()) ? 0 : 1;
+        return ch;
+    }
+};
+
+// info --dat reads the file no more than info does: the DATs are matched in
+// the report's pass.
+TEST(DatMatch, InfoReadsTheFileOnceWithDatsAsWithout)
+{
+    const std::string image = Pattern(3 * kBlock);
+    const std::vector<DatFile> dats = {DatOf(RomFor("g.cpr", CprOfImage(image), "crc sha1"))};
+    for (const std::string& file : {image, CprOfImage(image)}) {
+        std::uint64_t read[2] = {};
+        for (const bool withDats : {false, true}) {
+            CountingBuffer buffer(file);
+            std::istream input(&buffer);
+            SummaryReport report;
+            bool hasWarnings = false;
+            ASSERT_EQ(InspectCartridge(input, report, hasWarnings, InspectDepth::Full,
+                                       withDats ? dats : std::vector<DatFile>{}),
+                      ConversionResult::Done);
+            EXPECT_EQ(report.Kept().datMatches.has_value(), withDats);
+            read[withDats] = buffer.read;
+        }
+        EXPECT_GE(read[0], file.size());
+        EXPECT_EQ(read[1], read[0]);
     }
 }
 
