@@ -2,6 +2,10 @@
 // and how a file matches its entries: as it is, by its banks, by a prefix.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -86,6 +90,18 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
     }
 }
 
+// Whether this is Wine's Windows, whose XmlLite takes some documents that
+// Windows' refuses.
+bool UnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // The table that the web tests run on the browser's parser too: every
 // parser reads the same documents, and refuses the same at the same line.
 std::string DocumentOf(const JsonValue& row)
@@ -110,6 +126,11 @@ TEST(DatFile, EveryParserTakesTheSameDocumentsAlike)
     for (const JsonValue& row : table["refused"].items) {
         DatFile dat;
         std::string error;
+        if (UnderWine() && row.members.count("wine") != 0) {
+            EXPECT_TRUE(ReadDat(DocumentOf(row), "t.dat", dat, error))
+                << row["what"].text << ": Wine's XmlLite no longer " << row["wine"].text;
+            continue;
+        }
         EXPECT_FALSE(ReadDat(DocumentOf(row), "t.dat", dat, error)) << row["what"].text;
         const std::string where = "t.dat:" + std::to_string(row["line"].number) + ": ";
         EXPECT_EQ(error.substr(0, where.size()), where) << row["what"].text << ": " << error;
