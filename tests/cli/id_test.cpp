@@ -134,6 +134,16 @@ TEST(CliId, InfoShowsTheDatMatchToo)
     const JsonValue matches = ParseJson(json.out)["dat"];
     ASSERT_EQ(matches.items.size(), 1u) << json.out;
     EXPECT_EQ(matches.items[0]["match"].text, "banks");
+    // Standard input, a file or a pipe, is matched in the same one pass.
+    for (StdinFrom from : {StdinFrom::File, StdinFrom::Pipe}) {
+        const CliRun piped =
+            RunCli({"info", "--dat", dir.Path("cprs.dat"), "-"}, Feeding(from, image));
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_NE(piped.out.find("\nin a DAT     Game [game.cpr] in " + dir.Path("cprs.dat") +
+                                 ": its banks: the file is the image of 'game.cpr'\n"),
+                  std::string::npos)
+            << piped.out;
+    }
     // Without --dat, the report has no "dat" at all.
     const JsonValue plain = ParseJson(RunCli({"info", "--json", dir.Path("game.bin")}).out);
     EXPECT_EQ(plain.members.count("dat"), 0u);
