@@ -29,8 +29,7 @@ std::string LocalName(const XML_Char* name)
 struct Parse {
     XML_Parser parser;
     XmlHandler& handler;
-    XmlFault fault;
-    bool handlerStopped = false;
+    XmlFault fault; // where the parse itself stopped it
 
     std::int64_t Line() const
     {
@@ -50,10 +49,9 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
     XmlAttributes taken;
     for (const XML_Char** at = attributes; *at != nullptr; at += 2)
         taken.emplace_back(LocalName(at[0]), at[1]);
-    if (!parse.handler.StartElement(LocalName(name), taken, parse.Line())) {
-        parse.handlerStopped = true;
+    // A handler that stops says why itself.
+    if (!parse.handler.StartElement(LocalName(name), taken, parse.Line()))
         XML_StopParser(parse.parser, XML_FALSE);
-    }
 }
 
 void XMLCALL EndElement(void* data, const XML_Char*)
@@ -102,8 +100,6 @@ bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault)
         const bool last = at + size == document.size();
         if (XML_Parse(parser.get(), document.data() + at, static_cast<int>(size), last) !=
             XML_STATUS_OK) {
-            if (parse.handlerStopped)
-                return false;
             fault = parse.fault.message.empty()
                         ? XmlFault{parse.Line(), XML_ErrorString(XML_GetErrorCode(parser.get()))}
                         : parse.fault;

@@ -217,6 +217,15 @@ bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault)
         case XmlNodeType_CDATA:
         case XmlNodeType_Whitespace:
             reader.pointer->GetValue(&text, &length);
+            // Only a CDATA section may be empty. Wine's reader, at the
+            // input's end within an element, gives empty space on and on
+            // where Windows' says the input ended.
+            if (length == 0 && type != XmlNodeType_CDATA) {
+                UINT line = 0;
+                reader.pointer->GetLineNumber(&line);
+                fault = {line, ErrorText(MX_E_INPUTEND)};
+                return false;
+            }
             handler.Text(Utf8(text, length));
             break;
         default: break;

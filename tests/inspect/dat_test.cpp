@@ -41,6 +41,9 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
     const RefusedDat cases[] = {
         {"not XML", std::string("RIFF\x10\0\0\0AMS!", 12), "t.dat:", true},
         {"not well-formed", "<datafile>\n<game name='g'>\n</datafile>", "t.dat:3: ", true},
+        {"ended inside its root",
+         "<datafile>\n<game name='g'><rom name='a' size='1' crc='00000000'/></game>\n", "t.dat:",
+         true},
         {"another document", "<softwarelist>\n</softwarelist>",
          "t.dat:1: not a Logiqx DAT: the document is <softwarelist>, not <datafile>"},
         {"a game with no name",
