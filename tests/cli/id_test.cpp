@@ -144,6 +144,15 @@ TEST(CliId, InfoShowsTheDatMatchToo)
                   std::string::npos)
             << piped.out;
     }
+    // A DAT that names nothing of the file says so.
+    WriteFile(dir.Path("other.dat"), DatOf("other.bin", Pattern(100)));
+    const CliRun none = RunCli({"info", "--dat", dir.Path("other.dat"), dir.Path("game.bin")});
+    EXPECT_NE(none.out.find("\nin a DAT     none of those given\n"), std::string::npos) << none.out;
+    const CliRun noneJson =
+        RunCli({"info", "--json", "--dat", dir.Path("other.dat"), dir.Path("game.bin")});
+    const JsonValue noMatches = ParseJson(noneJson.out)["dat"];
+    EXPECT_EQ(noMatches.type, JsonValue::Type::Array);
+    EXPECT_TRUE(noMatches.items.empty()) << noneJson.out;
     // Without --dat, the report has no "dat" at all.
     const JsonValue plain = ParseJson(RunCli({"info", "--json", dir.Path("game.bin")}).out);
     EXPECT_EQ(plain.members.count("dat"), 0u);
