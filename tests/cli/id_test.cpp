@@ -145,7 +145,7 @@ TEST(CliId, InfoShowsTheDatMatchToo)
             << piped.out;
     }
     // A DAT that names nothing of the file says so.
-    WriteFile(dir.Path("other.dat"), DatOf("other.bin", Pattern(100)));
+    WriteFile(dir.Path("other.dat"), DatOf("other.bin", std::string(100, 'x')));
     const CliRun none = RunCli({"info", "--dat", dir.Path("other.dat"), dir.Path("game.bin")});
     EXPECT_NE(none.out.find("\nin a DAT     none of those given\n"), std::string::npos) << none.out;
     const CliRun noneJson =
