@@ -66,7 +66,8 @@ using XmlWalk = std::function<bool(XmlHandler& handler, XmlFault& fault)>;
 bool ReadDat(const XmlWalk& walk, const std::string& file, DatFile& dat, std::string& error);
 
 // The platform's XML parser over a whole document: Expat or Windows'
-// XmlLite; neither fetches anything a document refers to. The browser's
+// XmlLite, each of which refuses a document that is not well-formed XML;
+// neither fetches anything a document refers to. The browser's
 // DOMParser is walked from JavaScript instead (web/glue.cpp).
 bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault);
 
