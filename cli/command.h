@@ -70,7 +70,8 @@ void AddReadingFlags(CLI::App& app, FixReading& reading);
 void AddDatOption(CLI::App& app, std::vector<std::string>& dats);
 // Reads each DAT named, whole, before any cartridge: kSuccess, the status of
 // one that cannot be read, or kUsage for one that is not a DAT, after
-// saying where (with no usage line: the command line is right).
+// saying where and why on one line: the file is wrong, not the command
+// line, so no usage follows.
 int ReadDats(const std::vector<std::string>& names, std::vector<DatFile>& dats);
 
 // Opens `output`, writes through `write`, closes it and, written whole,

@@ -9,7 +9,6 @@
 
 #include "cli/choice_option.h"
 #include "cli/command.h"
-#include "inspect/identify/cartridge_id.h"
 #include "inspect/identify/dat_file.h"
 #include "inspect/media/chip_image.h"
 #include "inspect/report/info_output.h"
@@ -26,12 +25,6 @@ struct InfoOptions {
     std::vector<std::string> dats;
     std::string file;
 };
-
-ConversionResult Rewind(std::istream& input)
-{
-    input.clear();
-    return input.seekg(0) ? ConversionResult::Done : ConversionResult::ReadFailed;
-}
 
 // The input is measured before the report starts, so a pipe is read from a
 // copy; the report goes to standard output as it is made.
@@ -51,21 +44,15 @@ int RunInfo(const InfoOptions& options)
     if (result == ConversionResult::Done) {
         const std::optional<std::string> file =
             input.IsStandard() ? std::nullopt : std::optional<std::string>(options.file);
-        // The DATs are matched in a pass of their own, before the report.
-        CartridgeId identity;
-        if (!dats.empty()) {
-            identity = IdentifyCartridge(input.Stream(), dats);
-            result = identity.outcome == ConversionResult::Done ? Rewind(input.Stream())
-                                                                : identity.outcome;
-        }
-        const ReportOptions shown = {options.map, SlotSizeNamed(options.slot),
-                                     dats.empty() ? nullptr : &identity};
+        const ReportOptions shown = {options.map, SlotSizeNamed(options.slot)};
         const std::unique_ptr<CprReport> report =
             options.json ? MakeJsonReport(output.Stream(), file, shown)
                          : MakeTextReport(output.Stream(), options.file, shown);
-        if (result == ConversionResult::Done)
-            result = options.asCpr ? InspectCpr(input.Stream(), *report, hasWarnings)
-                                   : InspectCartridge(input.Stream(), *report, hasWarnings);
+        // The DATs are matched in the report's own pass over the file.
+        result =
+            options.asCpr
+                ? InspectCpr(input.Stream(), *report, hasWarnings, InspectDepth::Full, dats)
+                : InspectCartridge(input.Stream(), *report, hasWarnings, InspectDepth::Full, dats);
     }
     if (result == ConversionResult::Done)
         result = output.Close();

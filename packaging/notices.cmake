@@ -6,7 +6,7 @@
 # and the npm package's NOTICES.txt and the page's "About this page" are
 # written from this list.
 set(BANKSMITH_COMPONENTS
-  cli11 zlib libdeflate nettle pugixml gcc_runtime mingw_w64 winpthreads emscripten musl llvm_runtime mame_list)
+  cli11 zlib libdeflate nettle expat gcc_runtime mingw_w64 winpthreads emscripten musl llvm_runtime mame_list)
 
 set(cli11_name "CLI11")
 set(cli11_what "the command-line parser of banksmith-cli, a header library compiled into it")
@@ -32,11 +32,11 @@ set(nettle_copyright "2001-2020 Niels Möller, the Free Software Foundation and 
 set(nettle_licence LGPL-3.0-or-later)
 set(nettle_in deb)
 
-set(pugixml_name "pugixml")
-set(pugixml_what "the XML parser that reads DAT files on Linux, linked into banksmith-cli (Debian's libpugixml-dev)")
-set(pugixml_copyright "2006-2022 Arseny Kapoulkine")
-set(pugixml_licence MIT)
-set(pugixml_in deb)
+set(expat_name "Expat")
+set(expat_what "the XML parser that reads DAT files on Linux: a shared library (libexpat1)")
+set(expat_copyright "1998-2000 Thai Open Source Software Center Ltd and Clark Cooper; 2001-2022 Expat maintainers")
+set(expat_licence MIT)
+set(expat_in deb)
 
 set(gcc_runtime_name "GCC's runtime libraries (libstdc++, libgcc)")
 set(gcc_runtime_what "the C++ library, linked into the programs")

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  googletest libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libdeflate-dev nettle-dev libpugixml-dev libz-mingw-w64-dev
+  googletest libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libdeflate-dev nettle-dev libexpat1-dev libz-mingw-w64-dev
   clang clang-tidy clang-format cppcheck libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb x11-utils fonts-wine
   imagemagick icoutils python3 python3-pefile time file unzip zsh fish lintian

@@ -219,8 +219,12 @@ export interface InfoOptions {
    * does; a malformed one rejects the call with a SyntaxError naming it. */
   dats?: { name: string; text: string }[];
   /** The XML parser for `dats` where there is no global DOMParser (Node):
-   * a DOMParser class, such as @xmldom/xmldom's. */
-  DOMParser?: new () => { parseFromString(text: string, type: string): unknown };
+   * a DOMParser class, such as @xmldom/xmldom's, which is stopped at its
+   * first report of a fault (it takes a bare "&" before a space, which a
+   * browser refuses). */
+  DOMParser?: new (options?: { onError?: (level: string, message: string) => void }) => {
+    parseFromString(text: string, type: string): unknown;
+  };
 }
 
 /** Inspects a CPR or BIN image; `file` in the report is `name`. */

@@ -8,7 +8,12 @@
 function datTokens(text, Parser) {
   let document;
   try {
-    document = new Parser().parseFromString(text, "application/xml");
+    // A parser that reports a fault and reads on, such as @xmldom/xmldom's,
+    // is stopped at its first report; a browser's takes no options.
+    const stop = (level, message) => {
+      throw new SyntaxError(message);
+    };
+    document = new Parser({ onError: stop }).parseFromString(text, "application/xml");
   } catch (error) {
     // A parser that throws rather than reports, such as @xmldom/xmldom's,
     // which tells the line in its error's locator.
@@ -29,7 +34,7 @@ function datTokens(text, Parser) {
       tokens.push("E");
     } else if (node.nodeType === 1) {
       tokens.push("S", node.localName ?? node.nodeName, String(node.attributes.length));
-      for (const attribute of node.attributes) tokens.push(attribute.name, attribute.value);
+      for (const attribute of node.attributes) tokens.push(attribute.localName ?? attribute.name, attribute.value);
       pending.push(null, ...[...node.childNodes].reverse());
     } else if (node.nodeType === 3 || node.nodeType === 4) {
       tokens.push("T", node.data);

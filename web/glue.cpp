@@ -336,25 +336,17 @@ EMSCRIPTEN_KEEPALIVE int banksmith_info(double size, int full, int asCpr, int ma
     Source in(size);
     Sink out;
     bool hasWarnings = false;
-    // The DATs are matched in a pass of their own, before the report.
-    banksmith::CartridgeId identity;
-    banksmith::ReportOptions shown = {map != 0, static_cast<std::uint64_t>(slotBytes)};
-    if (full != 0 && !dats.empty()) {
-        identity = banksmith::IdentifyCartridge(in.stream, dats);
-        in.stream.clear();
-        if (identity.outcome != ConversionResult::Done || !in.stream.seekg(0))
-            return 0;
-        shown.datIdentity = &identity;
-    }
+    const banksmith::ReportOptions shown = {map != 0, static_cast<std::uint64_t>(slotBytes)};
     const std::unique_ptr<banksmith::CprReport> json =
         banksmith::MakeJsonReport(out.stream, std::nullopt, shown);
     WithoutChunks verdicts(*json);
     banksmith::CprReport* report = full != 0 ? json.get() : &verdicts;
     const banksmith::InspectDepth depth =
         full != 0 ? banksmith::InspectDepth::Full : banksmith::InspectDepth::Verdicts;
+    // The DATs are matched in the report's own pass over the input.
     const ConversionResult result =
-        asCpr != 0 ? banksmith::InspectCpr(in.stream, *report, hasWarnings, depth)
-                   : banksmith::InspectCartridge(in.stream, *report, hasWarnings, depth);
+        asCpr != 0 ? banksmith::InspectCpr(in.stream, *report, hasWarnings, depth, dats)
+                   : banksmith::InspectCartridge(in.stream, *report, hasWarnings, depth, dats);
     out.stream.flush();
     return result == ConversionResult::Done && out.stream.good() ? 1 : 0;
 }

@@ -28,7 +28,8 @@ void WriteJson(std::ostream& out, const std::string& file, const CartridgeId& id
         .Member("sha1", id.hashes.sha1);
     WriteKnown(json.Key("known"), id.known);
     if (id.datsGiven)
-        WriteDatMatches(json.Key("dat"), id);
+        WriteDatMatches(json.Key("dat"), id.datMatches, id.hashes.size,
+                        id.layout == ImageLayout::Cpr);
     json.EndObject();
     out << '\n';
 }

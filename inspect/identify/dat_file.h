@@ -65,8 +65,9 @@ using XmlWalk = std::function<bool(XmlHandler& handler, XmlFault& fault)>;
 // can match them.
 bool ReadDat(const XmlWalk& walk, const std::string& file, DatFile& dat, std::string& error);
 
-// The platform's XML parser over a whole document: pugixml or Windows'
-// XmlLite; neither fetches anything a document refers to. The browser's
+// The platform's XML parser over a whole document: Expat or Windows'
+// XmlLite, each of which refuses a document that is not well-formed XML;
+// neither fetches anything a document refers to. The browser's
 // DOMParser is walked from JavaScript instead (web/glue.cpp).
 bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault);
 

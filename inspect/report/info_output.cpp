@@ -28,10 +28,11 @@ void WriteKnown(JsonWriter& json, const KnownMatch& known)
     json.EndObject();
 }
 
-void WriteDatMatches(JsonWriter& json, const CartridgeId& id)
+void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches,
+                     std::uint64_t imageSize, bool fileIsCpr)
 {
     json.BeginArray();
-    for (const DatMatch& match : id.datMatches) {
+    for (const DatMatch& match : matches) {
         json.BeginObject()
             .Member("dat", match.dat->file)
             .Member("game", match.entry->game)
@@ -42,7 +43,7 @@ void WriteDatMatches(JsonWriter& json, const CartridgeId& id)
             json.Member("rewrapped", match.rewrapped);
         if (match.kind == DatMatchKind::Prefix)
             json.Member("prefix_size", match.imageBytes);
-        json.Member("text", DatMatchText(match, id.hashes.size, id.layout == ImageLayout::Cpr));
+        json.Member("text", DatMatchText(match, imageSize, fileIsCpr));
         json.EndObject();
     }
     json.EndArray();
@@ -252,12 +253,12 @@ private:
         out_ << "image CRC32  " << Crc32Hex(summary.image.crc32) << '\n';
         out_ << "image SHA-1  " << summary.image.sha1 << '\n';
         out_ << KnownLine(summary.known, summary.image.size) << '\n';
-        if (const CartridgeId* id = options_.datIdentity) {
-            for (const DatMatch& match : id->datMatches)
+        if (const auto& matches = summary.datMatches) {
+            for (const DatMatch& match : *matches)
                 out_ << "in a DAT     "
-                     << DatMatchText(match, id->hashes.size, id->layout == ImageLayout::Cpr)
+                     << DatMatchText(match, summary.image.size, summary.form == ImageLayout::Cpr)
                      << '\n';
-            if (id->datMatches.empty())
+            if (matches->empty())
                 out_ << "in a DAT     none of those given\n";
         }
         PrintCode(summary.code);
@@ -402,8 +403,9 @@ private:
         json_.EndArray();
         WriteKnown(json_.Key("known"), summary.known);
         json_.Member("known_text", KnownLine(summary.known, summary.image.size));
-        if (options_.datIdentity != nullptr)
-            WriteDatMatches(json_.Key("dat"), *options_.datIdentity);
+        if (summary.datMatches)
+            WriteDatMatches(json_.Key("dat"), *summary.datMatches, summary.image.size,
+                            summary.form == ImageLayout::Cpr);
         PrintCode(summary.code);
     }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "inspect/identify/cartridge_id.h"
 #include "inspect/identify/dat_match.h"
 #include "inspect/report/inspection.h"
 #include "inspect/report/json_writer.h"
@@ -19,19 +18,19 @@ namespace banksmith {
 // "whole", or "prefix" with "prefix_size"); null for none.
 void WriteKnown(JsonWriter& json, const KnownMatch& known);
 
-// Each DAT's match of the file `id` as a JSON object in an array: the DAT's
-// file, the entry's game, title and rom, "match": "file", "banks" (with
+// Each DAT's match of a file as a JSON object in an array: the DAT's file,
+// the entry's game, title and rom, "match": "file", "banks" (with
 // "rewrapped") or "prefix" (with "rewrapped" and "prefix_size", of the
-// image), and "text", the line `id` gives for it.
-void WriteDatMatches(JsonWriter& json, const CartridgeId& id);
+// image), and "text", the line `id` gives for it (DatMatchText).
+void WriteDatMatches(JsonWriter& json, const std::vector<DatMatch>& matches,
+                     std::uint64_t imageSize, bool fileIsCpr);
 
 // What a report adds when asked: the map of the banks (see bank_map.h),
-// with the slots of a chip image of `slotBytes` slots (0: none); the DAT
-// matches of the file, found by reading it with IdentifyCartridge first.
+// with the slots of a chip image of `slotBytes` slots (0: none). The DAT
+// matches come with the summary, where DATs were given to the inspection.
 struct ReportOptions {
     bool bankMap = false;
     std::uint64_t slotBytes = 0;
-    const CartridgeId* datIdentity = nullptr;
 };
 
 std::unique_ptr<CprReport> MakeTextReport(std::ostream& out, const std::string& path,

@@ -380,15 +380,19 @@ std::vector<MirrorRun> CheckBanks(const ImageHashes& image, BankComparer& banks,
 // Runs the checks and the models over the walk and feeds the report.
 class Inspection : public CprVisitor {
 public:
-    Inspection(std::istream& input, CprReport& report, bool withHashes, bool binAllowed)
+    Inspection(std::istream& input, CprReport& report, bool withHashes, bool binAllowed,
+               const std::vector<DatFile>& dats)
         : input_(input), inputStart_(input.tellg()), withHashes_(withHashes),
           binAllowed_(binAllowed), report_(report), models_({})
     {
+        if (withHashes_ && !dats.empty())
+            dat_.emplace(dats);
     }
 
     void FileHeader(const char* bytes, std::size_t size) override
     {
         fileHeader_.assign(bytes, size);
+        DatFileBytes(bytes, size);
     }
 
     void Header(const CprHeaderFacts& header) override
@@ -413,6 +417,7 @@ public:
 
     void RecordHeader(const char* bytes, std::size_t size) override
     {
+        DatFileBytes(bytes, size);
         models_.RecordHeader(bytes, size);
         if (IsBin()) {
             BinBytes(bytes, size);
@@ -425,6 +430,7 @@ public:
 
     void Data(const char* bytes, std::size_t size) override
     {
+        DatFileBytes(bytes, size);
         models_.Data(bytes, size);
         if (IsBin()) {
             BinBytes(bytes, size);
@@ -437,6 +443,8 @@ public:
             return;
         chunkCrc_ = Crc32::Combine(chunkCrc_, image_.Update(bytes, size), size);
         roms_.Update(bytes, size);
+        if (dat_)
+            dat_->ImageBytes(bytes, size);
     }
 
     void Chunk(const CprChunkFacts& facts) override
@@ -515,6 +523,15 @@ private:
             image_.Update(bytes, size);
             roms_.Update(bytes, size);
         }
+        if (dat_)
+            dat_->ImageBytes(bytes, size);
+    }
+
+    // The walk hands over every byte of the file once, in order.
+    void DatFileBytes(const char* bytes, std::size_t size)
+    {
+        if (dat_)
+            dat_->FileBytes(bytes, size);
     }
 
     // The readers are judged against the image as it stands, the first
@@ -553,6 +570,8 @@ private:
         summary_.mirrorRuns = CheckBanks(summary_.image, banks, tally_);
         summary_.known = FindKnownMatch(summary_.image);
         summary_.code = roms_.Contents();
+        if (dat_)
+            summary_.datMatches = dat_->Matches();
     }
 
     void NoteBankStarts(const CprChunkFacts& chunk)
@@ -580,6 +599,7 @@ private:
     ModelGroup models_;
     FindingTally tally_;
     std::optional<SymbolRecords> symbols_; // of the symbol chunk being read
+    std::optional<DatHasher> dat_;         // where DATs are given
     CprSummary summary_;
     std::int64_t dataChunks_ = 0;
     std::size_t headerBytes_ = 0;
@@ -595,9 +615,9 @@ private:
 namespace {
 
 ConversionResult Inspect(std::istream& input, CprReport& report, bool& hasWarnings,
-                         InspectDepth depth, bool binAllowed)
+                         InspectDepth depth, bool binAllowed, const std::vector<DatFile>& dats)
 {
-    Inspection inspection(input, report, depth == InspectDepth::Full, binAllowed);
+    Inspection inspection(input, report, depth == InspectDepth::Full, binAllowed, dats);
     const ConversionResult result = WalkCpr(input, inspection);
     hasWarnings = result == ConversionResult::Done && inspection.HasWarnings();
     return result;
@@ -606,15 +626,15 @@ ConversionResult Inspect(std::istream& input, CprReport& report, bool& hasWarnin
 } // namespace
 
 ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
-                            InspectDepth depth)
+                            InspectDepth depth, const std::vector<DatFile>& dats)
 {
-    return Inspect(input, report, hasWarnings, depth, false);
+    return Inspect(input, report, hasWarnings, depth, false, dats);
 }
 
 ConversionResult InspectCartridge(std::istream& input, CprReport& report, bool& hasWarnings,
-                                  InspectDepth depth)
+                                  InspectDepth depth, const std::vector<DatFile>& dats)
 {
-    return Inspect(input, report, hasWarnings, depth, true);
+    return Inspect(input, report, hasWarnings, depth, true, dats);
 }
 
 } // namespace banksmith

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/cartridge_image.h"
+#include "inspect/identify/dat_match.h"
 #include "inspect/identify/image_hashes.h"
 #include "inspect/identify/known_cartridges.h"
 #include "inspect/readers/reader_models.h"
@@ -55,6 +57,9 @@ struct CprSummary {
     std::vector<CprWarningFacts> warnings;
     std::vector<CprWarningFacts> notes; // what no modelled reader takes otherwise
     std::vector<MirrorRun> mirrorRuns;  // the mirror note's runs, longest first
+    // Where DATs were given: each one's match of the file, as `id` finds
+    // them, in the same pass as the rest.
+    std::optional<std::vector<DatMatch>> datMatches;
 };
 
 // Receives the facts in file order, so that a report can be printed while the
@@ -99,9 +104,11 @@ ConversionResult InspectCpr(const std::string& path, CprReport& report, bool& ha
 enum class InspectDepth { Full, Verdicts };
 
 // The same for a stream opened in binary mode, read from its start; one that
-// cannot be measured is reported with an unknown file length.
+// cannot be measured is reported with an unknown file length. With DATs,
+// a full inspection matches the file against them as it reads it.
 ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWarnings,
-                            InspectDepth depth = InspectDepth::Full);
+                            InspectDepth depth = InspectDepth::Full,
+                            const std::vector<DatFile>& dats = {});
 
 // InspectCpr for a file that may be a BIN image (FileKind::Bin, from
 // core/file_kind.h; an empty file is read as a CPR of no chunk): a BIN goes to
@@ -109,6 +116,7 @@ ConversionResult InspectCpr(std::istream& input, CprReport& report, bool& hasWar
 // headers and notes, and what the readers load when given it as a
 // cartridge file; it has no warning. Anything else is read as a CPR.
 ConversionResult InspectCartridge(std::istream& input, CprReport& report, bool& hasWarnings,
-                                  InspectDepth depth = InspectDepth::Full);
+                                  InspectDepth depth = InspectDepth::Full,
+                                  const std::vector<DatFile>& dats = {});
 
 } // namespace banksmith

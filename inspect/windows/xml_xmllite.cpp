@@ -8,7 +8,6 @@
 #include <objidl.h>
 #include <xmllite.h>
 
-#include <cstdio>
 #include <string>
 
 #include "inspect/identify/dat_file.h"
@@ -53,20 +52,92 @@ CreateXmlReaderFunction LoadCreateXmlReader()
     return create;
 }
 
+// What XmlLite's reader says is wrong, in words: each error it can give
+// while reading a document (its MX_, WC_, NC_, SC_ and XML_E_ codes).
+struct ReaderError {
+    unsigned long code;
+    const char* text;
+};
+
+const ReaderError kReaderErrors[] = {
+    {MX_E_INPUTEND, "the document ends before its elements do"},
+    {MX_E_ENCODING, "an encoding that is not known"},
+    {MX_E_ENCODINGSWITCH, "the encoding cannot be switched to the one declared"},
+    {MX_E_ENCODINGSIGNATURE, "the byte order mark is not one of a known encoding"},
+    {WC_E_WHITESPACE, "a space is missing"},
+    {WC_E_SEMICOLON, "a ';' is missing after an entity or character reference"},
+    {WC_E_GREATERTHAN, "a '>' is missing"},
+    {WC_E_QUOTE, "a quote is missing around an attribute's value"},
+    {WC_E_EQUAL, "a '=' is missing after an attribute's name"},
+    {WC_E_LESSTHAN, "a '<' within an attribute's value"},
+    {WC_E_HEXDIGIT, "a character reference holds a character that is not a hexadecimal digit"},
+    {WC_E_DIGIT, "a character reference holds a character that is not a digit"},
+    {WC_E_LEFTBRACKET, "a '[' is missing"},
+    {WC_E_LEFTPAREN, "a '(' is missing"},
+    {WC_E_XMLCHARACTER, "a character that XML does not allow"},
+    {WC_E_NAMECHARACTER, "a character that cannot be part of a name here (a '&' or '<' in text is "
+                         "written &amp; or &lt;)"},
+    {WC_E_SYNTAX, "not XML"},
+    {WC_E_CDSECT, "a CDATA section that is not written as one"},
+    {WC_E_COMMENT, "a comment that is not written as one"},
+    {WC_E_CONDSECT, "a conditional section that is not written as one"},
+    {WC_E_DECLATTLIST, "an ATTLIST declaration that is not written as one"},
+    {WC_E_DECLDOCTYPE, "a DOCTYPE declaration that is not written as one"},
+    {WC_E_DECLELEMENT, "an ELEMENT declaration that is not written as one"},
+    {WC_E_DECLENTITY, "an ENTITY declaration that is not written as one"},
+    {WC_E_DECLNOTATION, "a NOTATION declaration that is not written as one"},
+    {WC_E_NDATA, "NDATA is missing"},
+    {WC_E_PUBLIC, "PUBLIC is missing"},
+    {WC_E_SYSTEM, "SYSTEM is missing"},
+    {WC_E_NAME, "a name is missing"},
+    {WC_E_ROOTELEMENT, "the document has no one element that holds the rest"},
+    {WC_E_ELEMENTMATCH, "an end tag does not match its start tag"},
+    {WC_E_UNIQUEATTRIBUTE, "an element has two attributes of one name"},
+    {WC_E_TEXTXMLDECL, "an XML declaration that is not at the document's start"},
+    {WC_E_LEADINGXML, "a processing instruction named \"xml\" that is not the declaration"},
+    {WC_E_TEXTDECL, "a text declaration that is not written as one"},
+    {WC_E_XMLDECL, "an XML declaration that is not written as one"},
+    {WC_E_ENCNAME, "an encoding name that is not written as one"},
+    {WC_E_PUBLICID, "a public identifier that is not written as one"},
+    {WC_E_PESINTERNALSUBSET, "a parameter entity within a declaration of the internal subset"},
+    {WC_E_PESBETWEENDECLS, "a parameter entity that does not hold whole declarations"},
+    {WC_E_NORECURSION, "an entity that refers to itself"},
+    {WC_E_ENTITYCONTENT, "an entity whose text is not well-formed"},
+    {WC_E_UNDECLAREDENTITY, "an entity that is declared nowhere in the document"},
+    {WC_E_PARSEDENTITY, "a reference to an entity that is not text"},
+    {WC_E_NOEXTERNALENTITYREF, "a reference to an external entity within an attribute's value"},
+    {WC_E_PI, "a processing instruction that is not written as one"},
+    {WC_E_SYSTEMID, "a system identifier that is not written as one"},
+    {WC_E_QUESTIONMARK, "a '?' is missing"},
+    {WC_E_CDSECTEND, "\"]]>\" in text, which only ends a CDATA section"},
+    {WC_E_MOREDATA, "a value that is read only in part"},
+    {WC_E_DTDPROHIBITED, "a DTD, which is not taken"},
+    {WC_E_INVALIDXMLSPACE, "an xml:space that is neither \"default\" nor \"preserve\""},
+    {NC_E_QNAMECHARACTER, "a character that a qualified name cannot hold"},
+    {NC_E_QNAMECOLON, "a qualified name of more than one ':'"},
+    {NC_E_NAMECOLON, "a ':' in a name that cannot hold one"},
+    {NC_E_DECLAREDPREFIX, "a namespace prefix that cannot be declared"},
+    {NC_E_UNDECLAREDPREFIX, "a namespace prefix that no xmlns declares"},
+    {NC_E_EMPTYURI, "a namespace prefix declared with no URI"},
+    {NC_E_XMLPREFIXRESERVED, "the prefix \"xml\" bound to another namespace than its own"},
+    {NC_E_XMLNSPREFIXRESERVED, "the prefix \"xmlns\" declared"},
+    {NC_E_XMLURIRESERVED, "the namespace of \"xml\" bound to another prefix"},
+    {NC_E_XMLNSURIRESERVED, "the namespace of \"xmlns\" bound to a prefix"},
+    {SC_E_MAXELEMENTDEPTH, "elements nested deeper than the reader takes"},
+    {SC_E_MAXENTITYEXPANSION, "entities that grow past the 10,000 expansions taken"},
+    {XML_E_INVALID_DECIMAL, "a decimal character reference that is not written as one"},
+    {XML_E_INVALID_HEXIDECIMAL, "a hexadecimal character reference that is not written as one"},
+    {XML_E_INVALID_UNICODE, "a character reference to a character that XML does not allow"},
+    {XML_E_INVALIDENCODING, "bytes that are not text in the document's encoding"},
+};
+
 std::string ErrorText(HRESULT error)
 {
-    switch (static_cast<unsigned long>(error)) {
-    case MX_E_INPUTEND: return "the document ends before its elements do";
-    case WC_E_ELEMENTMATCH: return "an end tag does not match its start tag";
-    case WC_E_ROOTELEMENT:
-    case MX_E_ENCODING:
-    case WC_E_SYNTAX: return "not XML";
-    default: break;
+    for (const ReaderError& known : kReaderErrors) {
+        if (known.code == static_cast<unsigned long>(error))
+            return known.text;
     }
-    char text[64];
-    (void)std::snprintf(text, sizeof text, "not well-formed XML (XmlLite error 0x%08lX)",
-                        static_cast<unsigned long>(error));
-    return text;
+    return error == E_OUTOFMEMORY ? "out of memory" : "not well-formed XML";
 }
 
 // The element the reader stands on, with its attributes.
@@ -146,6 +217,15 @@ bool ParseXml(const std::string& document, XmlHandler& handler, XmlFault& fault)
         case XmlNodeType_CDATA:
         case XmlNodeType_Whitespace:
             reader.pointer->GetValue(&text, &length);
+            // Only a CDATA section may be empty. Wine's reader, at the
+            // input's end within an element, gives empty space on and on
+            // where Windows' says the input ended.
+            if (length == 0 && type != XmlNodeType_CDATA) {
+                UINT line = 0;
+                reader.pointer->GetLineNumber(&line);
+                fault = {line, ErrorText(MX_E_INPUTEND)};
+                return false;
+            }
             handler.Text(Utf8(text, length));
             break;
         default: break;

@@ -108,8 +108,9 @@ TEST(CliSymbols, InfoNamesTheChunkFixDropsItExtractWritesItsRecords)
 {
     TempDir dir;
     const std::string image = Pattern(2 * kBlock);
+    // The last record has no ';', as the chunk's end ends it.
     const std::string records = "label start 0 0;romlabel data 16384 1;brk 10 0;comz 20 0 a note;"
-                                "label end 99 0;";
+                                "label end 999 0";
     const std::string body = ChunkRecord(BlockId(0), kBlock, image.substr(0, kBlock)) +
                              ChunkRecord(BlockId(1), kBlock, image.substr(kBlock)) +
                              ChunkRecord("REMU", records.size(), records);
@@ -153,5 +154,17 @@ TEST(CliSymbols, InfoNamesTheChunkFixDropsItExtractWritesItsRecords)
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(ReadFile(dir.Path("symbols.txt")),
               "label start 0 0\nromlabel data 16384 1\nbrk 10 0\n"
-              "comz 20 0 a note\nlabel end 99 0\n");
+              "comz 20 0 a note\nlabel end 999 0\n");
+
+    // Another chunk that fix drops is not kept with the symbols.
+    WriteFile(dir.Path("fmt.cpr"), CprFile(body + ChunkRecord("fmt ", 4, "abcd")));
+    const CliRun fmt =
+        RunCli({"fix", "--by-id", "--keep-symbols", dir.Path("fmt.cpr"), dir.Path("fmt-kept.cpr")});
+    EXPECT_EQ(fmt.status, 0) << fmt.err;
+    EXPECT_EQ(ReadFile(dir.Path("fmt-kept.cpr")), keptCpr);
+    EXPECT_NE(
+        fmt.err.find(
+            "dropped chunk 3 at offset 32883 (\"fmt \") and its 4 bytes: its id names no bank"),
+        std::string::npos)
+        << fmt.err;
 }

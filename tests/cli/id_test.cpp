@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inspect/hashing/checksums.h"
@@ -133,24 +134,51 @@ TEST(CliId, InfoShowsTheDatMatchToo)
     const Json matches = Json::parse(json.out).at("dat");
     ASSERT_EQ(matches.size(), 1u) << json.out;
     EXPECT_EQ(matches.at(0).at("match").get<std::string>(), "banks");
+    // Standard input, a file or a pipe, is matched in the same one pass.
+    for (StdinFrom from : {StdinFrom::File, StdinFrom::Pipe}) {
+        const CliRun piped =
+            RunCli({"info", "--dat", dir.Path("cprs.dat"), "-"}, Feeding(from, image));
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_NE(piped.out.find("\nin a DAT     Game [game.cpr] in " + dir.Path("cprs.dat") +
+                                 ": its banks: the file is the image of 'game.cpr'\n"),
+                  std::string::npos)
+            << piped.out;
+    }
+    // A DAT that names nothing of the file says so.
+    WriteFile(dir.Path("other.dat"), DatOf("other.bin", std::string(100, 'x')));
+    const CliRun none = RunCli({"info", "--dat", dir.Path("other.dat"), dir.Path("game.bin")});
+    EXPECT_NE(none.out.find("\nin a DAT     none of those given\n"), std::string::npos) << none.out;
+    const CliRun noneJson =
+        RunCli({"info", "--json", "--dat", dir.Path("other.dat"), dir.Path("game.bin")});
+    const Json noMatches = Json::parse(noneJson.out).at("dat");
+    EXPECT_TRUE(noMatches.is_array()) << noneJson.out;
+    EXPECT_TRUE(noMatches.empty()) << noneJson.out;
     // Without --dat, the report has no "dat" at all.
     const Json plain = Json::parse(RunCli({"info", "--json", dir.Path("game.bin")}).out);
     EXPECT_EQ(plain.count("dat"), 0u);
 }
 
-// A DAT that is not one is a usage error, found before any cartridge is
-// read: a missing cartridge would be exit 3.
+// A DAT that is not one exits 2, found before any cartridge is read (a
+// missing cartridge would be exit 3), on one line that names the DAT: the
+// file is at fault, not the command line, so no usage follows.
 TEST(CliId, RefusesAMalformedDatFirst)
 {
     TempDir dir;
     WriteFile(dir.Path("bad.dat"), "<datafile>\n<game name=\"g\">\n<rom name=\"a\" size=\"1\">\n"
                                    "</game>\n</datafile>\n");
+    WriteFile(dir.Path("nodat.dat"), "<datafile>\n<game name=\"g\">\n<rom name=\"a\" size=\"x\"/>\n"
+                                     "</game>\n</datafile>\n");
     for (const char* command : {"id", "info"}) {
-        const CliRun run = RunCli({command, "--dat", dir.Path("bad.dat"), dir.Path("missing.cpr")});
-        EXPECT_EQ(run.status, 2) << command;
-        EXPECT_EQ(run.out, "") << command;
-        EXPECT_NE(run.err.find(dir.Path("bad.dat") + ":4: "), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("missing.cpr"), std::string::npos) << run.err;
+        for (const auto& [dat, line] :
+             {std::pair{"bad.dat", ":4: "}, std::pair{"nodat.dat", ":3: "}}) {
+            const CliRun run = RunCli({command, "--dat", dir.Path(dat), dir.Path("missing.cpr")});
+            EXPECT_EQ(run.status, 2) << command;
+            EXPECT_EQ(run.out, "") << command;
+            ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+            EXPECT_EQ(run.err.rfind("banksmith-cli: not a DAT file: " + dir.Path(dat) + line, 0),
+                      0u)
+                << run.err;
+        }
     }
 }
 

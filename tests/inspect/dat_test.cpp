@@ -2,15 +2,24 @@
 // and how a file matches its entries: as it is, by its banks, by a prefix.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dat_documents.h"
 #include "inspect/hashing/checksums.h"
 #include "inspect/identify/cartridge_id.h"
 #include "inspect/identify/dat_file.h"
+#include "inspect/report/inspection.h"
 #include "tests/cli/cpr_fixtures.h"
+#include "tests/cli/json.h"
 #include "tests/core/test_files.h"
 
 using namespace banksmith;
@@ -32,6 +41,9 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
     const RefusedDat cases[] = {
         {"not XML", std::string("RIFF\x10\0\0\0AMS!", 12), "t.dat:", true},
         {"not well-formed", "<datafile>\n<game name='g'>\n</datafile>", "t.dat:3: ", true},
+        {"ended inside its root",
+         "<datafile>\n<game name='g'><rom name='a' size='1' crc='00000000'/></game>\n",
+         "t.dat:", true},
         {"another document", "<softwarelist>\n</softwarelist>",
          "t.dat:1: not a Logiqx DAT: the document is <softwarelist>, not <datafile>"},
         {"a game with no name",
@@ -45,6 +57,15 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
         {"a size that is not a number",
          "<datafile><game name='g'>\n<rom name='a' size='12k' crc='00000000'/></game></datafile>",
          "t.dat:2: the <rom> 'a' of 'g' has no size in bytes: '12k'"},
+        // 20 digits may pass the largest size there is: no file is that large.
+        {"a size of 20 digits",
+         "<datafile><game name='g'>\n<rom name='a' size='10000000000000000000' crc='00000000'/>"
+         "</game></datafile>",
+         "t.dat:2: the <rom> 'a' of 'g' has no size in bytes: '10000000000000000000'"},
+        {"a size past the largest number",
+         "<datafile><game name='g'>\n<rom name='a' size='99999999999999999999' crc='00000000'/>"
+         "</game></datafile>",
+         "t.dat:2: the <rom> 'a' of 'g' has no size in bytes: '99999999999999999999'"},
         {"a crc of 7 digits",
          "<datafile><game name='g'><rom name='a' size='1' crc='0000000'/></game></datafile>",
          "t.dat:1: the <rom> 'a' of 'g' has a crc that is not 8 hexadecimal digits: '0000000'"},
@@ -69,6 +90,62 @@ TEST(DatFile, RefusesWhatIsNotADatAndSaysWhere)
             EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what << ": " << error;
         else
             EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+// Whether this is Wine's Windows, whose XmlLite takes some documents that
+// Windows' refuses.
+bool UnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+// The table that the web tests run on the browser's parser too: every
+// parser reads the same documents, and refuses the same at the same line.
+std::string DocumentOf(const banksmith::test::Json& row)
+{
+    std::string document;
+    for (const auto& line : row.at("lines"))
+        document += (document.empty() ? "" : "\n") + line.get<std::string>();
+    return document;
+}
+
+TEST(DatFile, EveryParserTakesTheSameDocumentsAlike)
+{
+    const auto table = banksmith::test::Json::parse(kDatDocuments);
+    for (const auto& row : table.at("read")) {
+        DatFile dat;
+        std::string error;
+        ASSERT_TRUE(ReadDat(DocumentOf(row), "t.dat", dat, error))
+            << row.at("what").get<std::string>() << ": " << error;
+        ASSERT_EQ(dat.entries.size(), 1u) << row.at("what").get<std::string>();
+        EXPECT_EQ(dat.entries[0].title, row.at("title").get<std::string>())
+            << row.at("what").get<std::string>();
+    }
+    for (const auto& row : table.at("refused")) {
+        DatFile dat;
+        std::string error;
+        if (UnderWine() && row.contains("wine")) {
+            EXPECT_TRUE(ReadDat(DocumentOf(row), "t.dat", dat, error))
+                << row.at("what").get<std::string>() << ": Wine's XmlLite no longer "
+                << row.at("wine").get<std::string>();
+            continue;
+        }
+        EXPECT_FALSE(ReadDat(DocumentOf(row), "t.dat", dat, error))
+            << row.at("what").get<std::string>();
+        const std::string where = "t.dat:" + std::to_string(row.at("line").get<int>()) + ": ";
+        EXPECT_EQ(error.substr(0, where.size()), where)
+            << row.at("what").get<std::string>() << ": " << error;
+        // In words: no number in place of them.
+        const std::string reason = error.substr(std::min(where.size(), error.size()));
+        EXPECT_TRUE(std::regex_search(reason, std::regex("[A-Za-z]{3}")) &&
+                    !std::regex_search(reason, std::regex("0x[0-9A-Fa-f]")))
+            << row.at("what").get<std::string>() << ": " << error;
     }
 }
 
@@ -160,6 +237,9 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
         ChunkRecord(BlockId(1), kBlock, image.substr(kBlock, kBlock)) +
         ChunkRecord(BlockId(2), 40000 - 2 * kBlock, image.substr(2 * kBlock, 40000 - 2 * kBlock)));
     const std::string shortCpr = CprOfImage(shortImage);
+    // One bank, whole or short: the CPR of one chunk.
+    const std::string oneBank = image.substr(0, kBlock);
+    const std::string shortBank = image.substr(0, 1000);
     const MatchCase cases[] = {
         {"a CPR as it is", RomFor("g.cpr", cpr, "crc sha1 md5"), cpr, "g.cpr", DatMatchKind::File,
          false, 0},
@@ -175,6 +255,12 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
          false, 0},
         {"the BIN of a CPR entry", RomFor("g.cpr", cpr, "crc sha1"), image, "g.cpr",
          DatMatchKind::Banks, true, 0},
+        {"the one-bank BIN of a CPR entry", RomFor("g.cpr", CprOfImage(oneBank), "crc sha1"),
+         oneBank, "g.cpr", DatMatchKind::Banks, true, 0},
+        {"the short one-bank BIN of a CPR entry", RomFor("g.cpr", CprOfImage(shortBank), "crc"),
+         shortBank, "g.cpr", DatMatchKind::Banks, true, 0},
+        {"the one-bank CPR of a BIN entry", RomFor("g.bin", oneBank, "crc"), CprOfImage(oneBank),
+         "g.bin", DatMatchKind::Banks, false, 0},
         {"a CPR of a BIN entry", RomFor("g.bin", image, "crc sha1"), cpr, "g.bin",
          DatMatchKind::Banks, false, 0},
         {"a re-wrapped CPR: its last chunk short", RomFor("g.cpr", shortCpr, "crc sha1 md5"),
@@ -197,6 +283,22 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
         std::istringstream file(c.file);
         const CartridgeId id = IdentifyCartridge(file, dats);
         ASSERT_EQ(id.outcome, ConversionResult::Done) << c.what;
+        // info finds the same in its one pass over the file.
+        std::istringstream again(c.file);
+        SummaryReport report;
+        bool hasWarnings = false;
+        ASSERT_EQ(InspectCartridge(again, report, hasWarnings, InspectDepth::Full, dats),
+                  ConversionResult::Done)
+            << c.what;
+        ASSERT_TRUE(report.Kept().datMatches.has_value()) << c.what;
+        const std::vector<DatMatch>& inInfo = *report.Kept().datMatches;
+        ASSERT_EQ(inInfo.size(), id.datMatches.size()) << c.what;
+        for (std::size_t i = 0; i < inInfo.size(); ++i) {
+            EXPECT_EQ(inInfo[i].entry, id.datMatches[i].entry) << c.what;
+            EXPECT_EQ(inInfo[i].kind, id.datMatches[i].kind) << c.what;
+            EXPECT_EQ(inInfo[i].rewrapped, id.datMatches[i].rewrapped) << c.what;
+            EXPECT_EQ(inInfo[i].imageBytes, id.datMatches[i].imageBytes) << c.what;
+        }
         if (*c.rom == '\0') {
             EXPECT_TRUE(id.datMatches.empty()) << c.what;
             EXPECT_FALSE(id.IsKnown()) << c.what;
@@ -209,6 +311,51 @@ TEST(DatMatch, AFileMatchesAsItIsByItsBanksOrByAPrefix)
         EXPECT_EQ(match.rewrapped, c.rewrapped) << c.what;
         EXPECT_EQ(match.imageBytes, c.prefixSize) << c.what;
         EXPECT_EQ(id.IsKnown(), c.kind != DatMatchKind::Prefix) << c.what;
+    }
+}
+
+// Counts the bytes read through it from a string, which it can seek in.
+class CountingBuffer : public std::stringbuf {
+public:
+    explicit CountingBuffer(const std::string& bytes) : std::stringbuf(bytes, std::ios::in) {}
+    std::uint64_t read = 0;
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize size) override
+    {
+        const std::streamsize got = std::stringbuf::xsgetn(to, size);
+        read += static_cast<std::uint64_t>(got);
+        return got;
+    }
+    int_type uflow() override
+    {
+        const int_type ch = std::stringbuf::uflow();
+        read += traits_type::eq_int_type(ch, traits_type::eof()) ? 0 : 1;
+        return ch;
+    }
+};
+
+// info --dat reads the file no more than info does: the DATs are matched in
+// the report's pass.
+TEST(DatMatch, InfoReadsTheFileOnceWithDatsAsWithout)
+{
+    const std::string image = Pattern(3 * kBlock);
+    const std::vector<DatFile> dats = {DatOf(RomFor("g.cpr", CprOfImage(image), "crc sha1"))};
+    for (const std::string& file : {image, CprOfImage(image)}) {
+        std::uint64_t read[2] = {};
+        for (const bool withDats : {false, true}) {
+            CountingBuffer buffer(file);
+            std::istream input(&buffer);
+            SummaryReport report;
+            bool hasWarnings = false;
+            ASSERT_EQ(InspectCartridge(input, report, hasWarnings, InspectDepth::Full,
+                                       withDats ? dats : std::vector<DatFile>{}),
+                      ConversionResult::Done);
+            EXPECT_EQ(report.Kept().datMatches.has_value(), withDats);
+            read[withDats] = buffer.read;
+        }
+        EXPECT_GE(read[0], file.size());
+        EXPECT_EQ(read[1], read[0]);
     }
 }
 

@@ -20,7 +20,10 @@ import {
   cliInfoWithDats,
   cprOfBlocks,
   cutShortCpr,
+  datDocuments,
   datOf,
+  datRomBytes,
+  inWords,
   inputs,
   mappedImage,
   pattern,
@@ -118,6 +121,31 @@ describe("DAT files, as info --dat reads them", () => {
     const broken = [{ name: "broken.dat", text: "<datafile>\n<game>\n</datafile>" }];
     await assert.rejects(banksmith.info(image, null, { dats: broken, DOMParser }), { name: "SyntaxError", message: /^not a DAT file: broken\.dat:2: / });
   });
+  // The C++ suite's table, on @xmldom/xmldom's parser: "xmldom" marks what
+  // it takes that the others refuse.
+  const documents = datDocuments();
+  for (const row of documents.read) {
+    test(`read: ${row.what}`, async () => {
+      const facts = await banksmith.info(datRomBytes, "abc.bin", { dats: [{ name: "t.dat", text: row.text }], DOMParser });
+      assert.equal(facts.dat[0]?.title, row.title);
+    });
+  }
+  for (const row of documents.refused) {
+    test(`refused: ${row.what}`, async () => {
+      const info = banksmith.info(datRomBytes, "abc.bin", { dats: [{ name: "t.dat", text: row.text }], DOMParser });
+      if (row.xmldom) {
+        assert.equal((await info).dat.length, 1, `xmldom no longer ${row.xmldom}`);
+        return;
+      }
+      const where = `not a DAT file: t.dat:${row.line}: `;
+      await assert.rejects(info, (error) => {
+        assert.equal(error.name, "SyntaxError");
+        assert.equal(error.message.slice(0, where.length), where, error.message);
+        assert.ok(inWords(error.message.slice(where.length)), error.message);
+        return true;
+      });
+    });
+  }
   test("without a DOMParser, as in Node, DATs are refused", async () => {
     await assert.rejects(banksmith.info(image, null, { dats }), TypeError);
   });

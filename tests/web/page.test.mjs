@@ -21,7 +21,9 @@ import {
   cpr,
   cprOfBlocks,
   cutShortCpr,
+  datDocuments,
   datOf,
+  inWords,
   downloadedBytes,
   launchChromium,
   mappedImage,
@@ -538,6 +540,23 @@ describe("DAT files dropped beside the cartridges", () => {
     const known = await report.locator(".known").allTextContents();
     assert.ok(known.includes(`In a DAT: ${expected}`), known.join(" | "));
     assert.match(await results().nth(1).textContent(), /^Matching against: cprs\.dat/);
+  });
+
+  // The C++ suite's table, on the browser's own parser: one drop of a DAT at a time.
+  test("every DAT of the table is read or refused with its line, as by the CLI", async () => {
+    const { read, refused } = datDocuments();
+    const rows = [...read, ...refused];
+    for (const [k, row] of rows.entries()) {
+      await drop("body", [file("t.dat", Buffer.from(row.text))], "#results", k + 1);
+      const said = await results().first().textContent();
+      if (row.line === undefined) {
+        assert.match(said, /^Matching against: t\.dat/, row.what);
+        continue;
+      }
+      const where = `Not a DAT file: t.dat:${row.line}: `;
+      assert.equal(said.slice(0, where.length), where, `${row.what}: ${said}`);
+      assert.ok(inWords(said.slice(where.length)), `${row.what}: ${said}`);
+    }
   });
 
   test("a DAT that is not one is refused with its line, and the file is converted without it", async () => {

@@ -113,6 +113,19 @@ export function cliInfoWithDats(name, bytes, dats) {
 export const crc32Hex = (bytes) => (CRC32.buf(bytes) >>> 0).toString(16).padStart(8, "0");
 
 // A DAT of one game whose one file is `bytes`, named `rom`.
+// The DAT documents that every parser must take alike, the C++ suite's table
+// (tests/inspect/dat_documents.json), each with its text: its lines joined.
+// Its <rom> is these 3 bytes.
+export const datRomBytes = Buffer.from("abc");
+export function datDocuments() {
+  const table = JSON.parse(readFileSync(new URL("../inspect/dat_documents.json", import.meta.url), "utf8"));
+  const withText = (row) => ({ ...row, text: row.lines.join("\n") });
+  return { read: table.read.map(withText), refused: table.refused.map(withText) };
+}
+
+// The parser's reason, in words: no error number in their place.
+export const inWords = (reason) => /[A-Za-z]{3}/.test(reason) && !/0x[0-9A-Fa-f]/.test(reason);
+
 export function datOf(rom, bytes) {
   const crc = crc32Hex(bytes);
   const sha1 = createHash("sha1").update(bytes).digest("hex");
