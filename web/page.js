@@ -362,7 +362,9 @@ class Item {
     }
     if (result.kind === "not-cpr") {
       return this.show("error", "Not converted:",
-        `${file.name} is not a CPR file: it begins ${shownBytes(result.firstBytes.slice(0, 8))}, where a CPR begins "RIFF" and, 8 bytes on, "AMS!".`,
+        // What makes it no CPR in the library's words, as info says it.
+        `${file.name} is not a CPR file: it begins ${shownBytes(result.firstBytes.slice(0, 8))}` +
+          (result.report?.form_text ? `. ${result.report.form_text}.` : "."),
         this.actions(
           this.button("Convert it to CPR instead (BIN TO CPR)", () => this.run({ direction: "bin2cpr", force: false })),
           this.button("Convert it to BIN anyway", () => this.run({ direction: "cpr2bin", force: true }))),

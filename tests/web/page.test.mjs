@@ -248,7 +248,10 @@ for (const [device, viewport] of [["1280x800", { width: 1280, height: 800 }], ["
     }
 
     const refusals = [
-      ["a PNG named .cpr", "#cpr-to-bin", "screenshot.cpr", pngBytes, /^Not converted: screenshot\.cpr is not a CPR file: it begins "\\x89PNG\\x0D\\x0A\\x1A\\x0A"/],
+      // The rule that makes it a BIN in info's own words, not the page's.
+      ["a PNG named .cpr", "#cpr-to-bin", "screenshot.cpr", pngBytes, new RegExp(
+        '^Not converted: screenshot\\.cpr is not a CPR file: it begins "\\\\x89PNG\\\\x0D\\\\x0A\\\\x1A\\\\x0A"\\. ' +
+        cliInfo(pngBytes).form_text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"))],
       ["an empty file, as a CPR", "#cpr-to-bin", "empty.cpr", new Uint8Array(0), /^Not converted: empty\.cpr is empty/],
       ["an empty file, as a BIN", "#bin-to-cpr", "empty.bin", new Uint8Array(0), /^Not converted: empty\.bin is empty/],
       ["a CPR given to BIN TO CPR", "#bin-to-cpr", "cart.cpr", cprOfBlocks(3), /^Not converted: cart\.cpr is already a CPR file/],
