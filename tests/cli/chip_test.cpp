@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/hashing/checksums.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json_value.h"
@@ -97,6 +98,13 @@ TEST(CliChip, LayoutsMatchABoardsReading)
          'r'},
         {"a chip by size", {{128 * kKiB, false}}, {"--chip", "256K"}, 128, 256, 'r'},
         {"512 KiB slots", {{512 * kKiB, true}, {300 * kKiB, false}}, {}, 512, 1024, 'r'},
+        {"a BIN of the largest slot's size", {{512 * kKiB, false}}, {}, 512, 512, 'r'},
+        {"a chip that the slots fill exactly",
+         {{128 * kKiB, false}, {100 * kKiB, false}},
+         {"--chip", "27C020"},
+         128,
+         256,
+         'r'},
         {"the flash board's chip", {{128 * kKiB, false}}, {"--board", "f1ac0"}, 128, 512, 'r'},
     };
     unsigned seed = 0;
@@ -120,14 +128,70 @@ TEST(CliChip, LayoutsMatchABoardsReading)
         }
         const CliRun run = RunCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
+        const std::size_t slotBytes = c.slotKiB * kKiB;
+        const std::string expected = ExpectedChip(images, slotBytes, c.chipKiB * kKiB, c.fill);
         // Compared whole, not printed: a chip is up to a mebibyte.
-        EXPECT_TRUE(ReadFile(dir.Path("chip.bin")) ==
-                    ExpectedChip(images, c.slotKiB * kKiB, c.chipKiB * kKiB, c.fill));
+        EXPECT_TRUE(ReadFile(dir.Path("chip.bin")) == expected);
         EXPECT_NE(run.err.find(std::to_string(c.chipKiB / (c.chipKiB >= 1024 ? 1024 : 1)) +
                                (c.chipKiB >= 1024 ? " MiB" : " KiB")),
                   std::string::npos)
             << run.err;
+
+        // The slot table, as text and as JSON: each cartridge's banks, a
+        // bank begun counted whole, and the CRC-32 of the slot as written.
+        std::vector<std::string> slotLines;
+        for (const std::string& line : Lines(run.err))
+            if (line.rfind("slot ", 0) == 0)
+                slotLines.push_back(line);
+        args.insert(args.begin() + 1, "--json");
+        const CliRun json = RunCli(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const std::vector<JsonValue> slots = ParseJson(json.out)["slots"].items;
+        ASSERT_EQ(slotLines.size(), c.chipKiB / c.slotKiB) << run.err;
+        ASSERT_EQ(slots.size(), slotLines.size()) << json.out;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            SCOPED_TRACE("slot " + std::to_string(i));
+            const std::string slot = expected.substr(i * slotBytes, slotBytes);
+            const std::string crc =
+                banksmith::Crc32Hex(banksmith::Crc32::Of(slot.data(), slot.size()));
+            EXPECT_NE(slotLines[i].find("; CRC-32 " + crc), std::string::npos) << slotLines[i];
+            EXPECT_EQ(slots[i]["crc32"].text, crc);
+            EXPECT_EQ(slots[i]["offset"].number, static_cast<std::int64_t>(i * slotBytes));
+            if (i >= c.carts.size()) {
+                EXPECT_NE(slotLines[i].find(": empty (0xFF);"), std::string::npos) << slotLines[i];
+                EXPECT_EQ(slots[i]["file"].type, JsonValue::Type::Null);
+                continue;
+            }
+            const std::size_t bytes = images[i].size();
+            const std::size_t banks = (bytes + kBlock - 1) / kBlock;
+            EXPECT_NE(slotLines[i].find(" (" + std::to_string(banks) + " banks);"),
+                      std::string::npos)
+                << slotLines[i];
+            EXPECT_EQ(slots[i]["bytes"].number, static_cast<std::int64_t>(bytes));
+            EXPECT_EQ(slots[i]["banks"].number, static_cast<std::int64_t>(banks));
+        }
     }
+}
+
+// The chip alone on standard output; --json, which would print there too,
+// is a usage error, whether or not the cartridges could be read.
+TEST(CliChip, TheChipGoesToStandardOutputAlone)
+{
+    TempDir dir;
+    const std::string image = Cartridge(48 * kKiB, 8);
+    WriteFile(dir.Path("game.bin"), image);
+    const CliRun mixed = RunCli({"chip", "--json", "-", dir.Path("game.bin")});
+    EXPECT_EQ(mixed.status, 2) << mixed.err;
+    EXPECT_EQ(mixed.outBytes, "");
+    EXPECT_NE(mixed.err.find("--json prints on standard output: give OUTPUT a file name"),
+              std::string::npos)
+        << mixed.err;
+
+    const CliRun run = RunCli({"chip", "-", dir.Path("game.bin")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.outBytes == ExpectedChip({image}, 128 * kKiB, 128 * kKiB, 'r'));
+    EXPECT_NE(run.err.find("slot 0 at 0x00000: " + dir.Path("game.bin")), std::string::npos)
+        << run.err;
 }
 
 TEST(CliChip, RefusalsWriteNothing)

@@ -90,6 +90,12 @@ const InfoCase kInfoCases[] = {
      {"form-type", "riff-size", "cut-short"},
      true,
      {"form-type", "riff-size"}},
+    // Arnold walks by the RIFF size, which runs past the file's end.
+    {"file header cut after the RIFF size",
+     std::string("RIFF\x04\x00\x00\x00", 8),
+     {"form-type", "riff-size", "cut-short"},
+     true,
+     {"form-type"}},
     {"empty file",
      "",
      {"riff-id", "form-type", "riff-size", "cut-short"},
@@ -371,6 +377,52 @@ std::string LineAfter(const std::string& text, const std::string& label)
             return line.substr(label.size());
     }
     return "";
+}
+
+// The header's fields as far as the file holds them: the RIFF size once
+// its four bytes are there, the form type from its first byte.
+TEST(CliInfo, HeaderCutShortShowsTheFieldsItHolds)
+{
+    const struct {
+        std::string file;
+        std::string riffSizeLine;
+        std::int64_t riffSize; // -1: null
+        std::string formType;
+        std::string riffSizeNote;
+    } cases[] = {
+        {"", "missing (file length less 8: -8)", -1, "", "the file ends before the RIFF size"},
+        {std::string("RIFF\x04\x00\x00", 7), "missing (file length less 8: -1)", -1, "",
+         "the file ends before the RIFF size"},
+        {std::string("RIFF\x04\x00\x00\x00", 8), "4 (file length less 8: 0)", 4, "",
+         "it is 4, the file length less 8 is 0"},
+        {std::string("RIFF\x01\x00\x00\x00"
+                     "A",
+                     9),
+         "1 (file length less 8: 1)", 1, "A", ""},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("header.cpr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file.size()) + " bytes");
+        WriteFile(path, c.file);
+        EXPECT_EQ(LineAfter(RunCli({"info", path}).out, "RIFF size    "), c.riffSizeLine);
+        const JsonValue info = ParseJson(RunCli({"info", "--json", path}).out);
+        EXPECT_EQ(info["header_bytes"].number, static_cast<std::int64_t>(c.file.size()));
+        if (c.riffSize < 0)
+            EXPECT_EQ(info["riff_size"].type, JsonValue::Type::Null);
+        else
+            EXPECT_EQ(info["riff_size"].number, c.riffSize);
+        EXPECT_EQ(info["form_type"].text, c.formType);
+        std::string riffSizeMessage;
+        for (const char* list : {"warnings", "notes"})
+            for (const JsonValue& finding : info[list].items)
+                if (finding["kind"].text == "riff-size")
+                    riffSizeMessage = finding["message"].text;
+        if (c.riffSizeNote.empty())
+            EXPECT_EQ(riffSizeMessage, "");
+        else
+            EXPECT_NE(riffSizeMessage.find(c.riffSizeNote), std::string::npos) << riffSizeMessage;
+    }
 }
 
 // A file with no sign of a CPR is reported as a BIN image, with no warning,

@@ -39,6 +39,9 @@ const std::string kBuildUsage =
     "Usage: banksmith-cli build [--fill BYTE] [--format FORMAT] OUTPUT BANK=FILE [BANK=FILE ...]";
 const std::string kExtractUsage = "Usage: banksmith-cli extract [--limit-128k] [--prefix NAME] "
                                   "[--force] [--symbols FILE] INPUT DIR";
+const std::string kChipUsage =
+    "Usage: banksmith-cli chip [--slot SIZE] [--chip CHIP] [--fill FILL] "
+    "[--board BOARD] [--json] OUTPUT CART ...";
 const std::string kCompletionUsage = "Usage: banksmith-cli completion bash|zsh|fish";
 
 // What a usage error tells to run for more: "banksmith-cli bin2cpr" for a
@@ -79,6 +82,8 @@ TEST(CliUsage, UsageErrorsExit2WithAUsageLine)
         {{"cpr2bin", "-o", "out", "a.cpr", "-", "b.cpr"}, kCpr2BinUsage},
         {{"extract", "a.cpr"}, kExtractUsage},
         {{"extract", "--prefix"}, kExtractUsage},
+        // The chip on standard output, with the JSON that would mix into it.
+        {{"chip", "--json", "-", "game.bin"}, kChipUsage},
         {{"completion"}, kCompletionUsage},
         {{"completion", "tcsh"}, kCompletionUsage},
     };
