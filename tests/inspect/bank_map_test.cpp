@@ -118,6 +118,20 @@ TEST(BankMap, ALineForEachOfUpTo32Banks)
     }
 }
 
+// A known cartridge that ends inside a bank: the bank that holds its end is
+// part of it.
+TEST(BankMap, TheBankOfAKnownCartridgesEndIsPartOfIt)
+{
+    const KnownCartridge known = {"game", "Game", "1990", "Someone", 20000, 0, ""};
+    CprSummary summary = Summary({-1, -1, -1});
+    summary.known = {&known, 20000};
+    const std::vector<BankMapEntry> map = BankMap(summary, 0);
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_FALSE(map[0].pastKnown);
+    EXPECT_FALSE(map[1].pastKnown);
+    EXPECT_TRUE(map[2].pastKnown);
+}
+
 TEST(BankMap, ManyBanksMakeAStripWithItsKey)
 {
     std::vector<int> fill(40, -1);
