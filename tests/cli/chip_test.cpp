@@ -220,7 +220,8 @@ TEST(CliChip, RefusalsWriteNothing)
          "9 cartridges in slots of 128 KiB need 1152 KiB, more than the largest chip, 27C080 "
          "(1 MiB)"},
         {{"--board", "f1ac0", "--chip", "1M"}, {small}, "the f1ac0 board takes a flash chip"},
-        {{"--board", "f1ac0"}, {large, large, large}, "more than 27C040 (512 KiB) holds"},
+        // The flash board takes one chip: no larger one to suggest.
+        {{"--board", "f1ac0"}, {large, large, large}, "more than 27C040 (512 KiB) holds; nothing"},
         {{}, {dir.Path("empty.bin")}, "empty.bin is empty"},
         {{}, {dir.Path("swapped.cpr")}, "swapped.cpr"},
     };
@@ -257,6 +258,79 @@ TEST(CliChip, JsonGivesEachSlotAndTheBoard)
     EXPECT_EQ(slot["banks"].number, 3);
     EXPECT_EQ(slot["known"].text, "unknown");
     EXPECT_EQ(report["board"]["setup"].text, "resistors 2 and 3; link LK4 closed");
+}
+
+// Each board's settings for each slot size, and how each slot is chosen;
+// the offsets in five hex digits up to a 512 KiB chip, six past it.
+TEST(CliChip, EachBoardSaysHowToSetItForTheSlots)
+{
+    const struct {
+        const char* board;
+        const char* slot;
+        std::size_t carts;
+        std::string setup;
+        std::vector<std::string> choices; // of each slot, with its offset
+    } cases[] = {
+        {"etomuc",
+         "128K",
+         2,
+         "resistors 1, 2 and 3; no link closed",
+         {"0x00000; DIP switches on slot 0", "0x20000; DIP switches on slot 1"}},
+        {"etomuc",
+         "256K",
+         1,
+         "resistors 2 and 3; link LK4 closed",
+         {"0x00000; DIP switches on slot 0"}},
+        {"etomuc",
+         "512K",
+         2,
+         "resistor 3 alone; links LK2 and LK4 closed",
+         {"0x000000; DIP switches on slot 0", "0x080000; DIP switches on slot 1"}},
+        {"f1ac0",
+         "128K",
+         1,
+         "both jumpers choose the slot",
+         {"0x00000; \"512\" jumper on 0, \"256\" jumper on 0",
+          "0x20000; \"512\" jumper on 0, \"256\" jumper on 1",
+          "0x40000; \"512\" jumper on 1, \"256\" jumper on 0",
+          "0x60000; \"512\" jumper on 1, \"256\" jumper on 1"}},
+        {"f1ac0",
+         "256K",
+         1,
+         "the \"256\" jumper vertical; the \"512\" jumper chooses the slot",
+         {"0x00000; \"512\" jumper on 0", "0x40000; \"512\" jumper on 1"}},
+        {"f1ac0", "512K", 1, "both jumpers vertical", {"0x00000; both jumpers vertical"}},
+    };
+    TempDir dir;
+    WriteFile(dir.Path("game.bin"), Cartridge(48 * kKiB, 9));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.board) + ", slots of " + c.slot);
+        std::vector<std::string> args = {"chip",   "--board", c.board,
+                                         "--slot", c.slot,    dir.Path("chip.bin")};
+        for (std::size_t i = 0; i < c.carts; ++i)
+            args.push_back(dir.Path("game.bin"));
+        const CliRun run = RunCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> choices;
+        for (const std::string& line : Lines(run.err)) {
+            if (line.rfind("slot ", 0) == 0)
+                choices.push_back(
+                    line.substr(line.find(" at ") + 4, line.find(':') - line.find(" at ") - 4) +
+                    line.substr(line.rfind(';')));
+        }
+        EXPECT_EQ(choices, c.choices) << run.err;
+        EXPECT_NE(run.err.find("\nboard " + std::string(c.board) + ": " + c.setup + "\n"),
+                  std::string::npos)
+            << run.err;
+
+        args.insert(args.begin() + 1, "--json");
+        const JsonValue report = ParseJson(RunCli(args).out);
+        EXPECT_EQ(report["board"]["setup"].text, c.setup);
+        ASSERT_EQ(report["slots"].items.size(), c.choices.size());
+        for (std::size_t i = 0; i < c.choices.size(); ++i)
+            EXPECT_EQ("; " + report["slots"].items[i]["choose"].text,
+                      c.choices[i].substr(c.choices[i].find(';')));
+    }
 }
 
 } // namespace

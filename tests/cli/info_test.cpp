@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "inspect/report/rom_contents.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json_value.h"
@@ -69,6 +70,19 @@ const InfoCase kInfoCases[] = {
      CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb32")),
      {"id-order", "too-many-chunks"}},
     {"fmt chunk after the image", CprFile(FullChunks(1) + FullChunk(1, "fmt ")), {"foreign-chunk"}},
+    // No reader loads an empty chunk: its findings are notes.
+    {"an empty cb32",
+     CprFile(FullChunks(1) + ChunkRecord("cb32", 0, "")),
+     {"id-order", "chunk-length", "too-many-chunks"},
+     false,
+     {"id-order", "chunk-length", "too-many-chunks"}},
+    {"an extended file cut inside a foreign chunk",
+     CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) +
+                 FullChunk(0, std::string("CX\0\0", 4)) + ChunkRecord("xyzw", 200, Pattern(100)),
+             "CXME"),
+     {"chunk-length", "cut-short", "cxme-pages", "form-type", "riff-size", "foreign-chunk"},
+     true,
+     {"chunk-length", "cut-short", "cxme-pages"}},
     {"id of raw bytes", CprFile(FullChunk(0, std::string("\x01\xFF\"\\", 4))), {"foreign-chunk"}},
     // The RIFF size counts the bytes after the last chunk, so readers that
     // walk by it look for one more record.
@@ -422,6 +436,40 @@ TEST(CliInfo, HeaderCutShortShowsTheFieldsItHolds)
             EXPECT_EQ(riffSizeMessage, "");
         else
             EXPECT_NE(riffSizeMessage.find(c.riffSizeNote), std::string::npos) << riffSizeMessage;
+    }
+}
+
+// The summary's lines for one of a kind: one bank, one page, one unlock
+// sequence, a last bank of one byte.
+TEST(CliInfo, SummarySaysOneAsOne)
+{
+    const std::string unlock(reinterpret_cast<const char*>(banksmith::kAsicUnlock),
+                             sizeof banksmith::kAsicUnlock);
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one bank, one unlock sequence",
+         CprOfImage(std::string(100, '\0') + unlock + Pattern(kBlock).substr(100 + unlock.size())),
+         {"family       standard: 1 bank", "by-id           loads bank 0 as cpr2bin does",
+          "ASIC unlock  sequence as data at 100 (bank 0, offset 100)"}},
+        {"one page in slots of none",
+         CprFile(ChunkRecord("NBBK", 2, std::string(2, '\0')) +
+                     FullChunk(0, std::string("CX\0\0", 4)),
+                 "CXME"),
+         {"family       extended (\"CXME\"): 1 page in slots of 0"}},
+        {"a BIN whose last bank holds one byte",
+         Pattern(kBlock + 1),
+         {"banks        2 of 16 KiB, the last of 1 byte"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.Path("file"), c.file);
+        const std::vector<std::string> lines = Lines(RunCli({"info", dir.Path("file")}).out);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
 }
 
