@@ -112,6 +112,11 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
 
     const CliRun asCpr2bin = RunCli({"diff", dir.Path("swapped.cpr"), dir.Path("image.bin")});
     EXPECT_EQ(asCpr2bin.status, 0) << asCpr2bin.err;
+    // A BIN is its bytes to every reader.
+    WriteFile(dir.Path("image.cpr"), CprOfImage(a + b));
+    const CliRun binByReader =
+        RunCli({"diff", "--reader", "by-id", dir.Path("image.bin"), dir.Path("image.cpr")});
+    EXPECT_EQ(binByReader.status, 0) << binByReader.out << binByReader.err;
     const CliRun byId =
         RunCli({"diff", "--reader", "by-id", dir.Path("swapped.cpr"), dir.Path("image.bin")});
     EXPECT_EQ(byId.status, 1) << byId.err;

@@ -74,6 +74,10 @@ TEST(CliFix, TellsEachChange)
           "dropped chunk 0 at offset 12 (\"cb00\") and its 16384 bytes: a later \"cb00\" "
           "replaces it",
           "dropped chunk 2 at offset 32796 (\"xy12\") and its 100 bytes: its id names no bank"}},
+        {"a chunk cut at the end of its header",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb01", 100, "")),
+         {},
+         {"set the RIFF size to 16396 (was 16404)", "dropped the empty \"cb01\" chunk"}},
         {"more changes than are told", CprFile(emptyChunks + Block(0, "cb00")), {}, dropped},
     };
     for (const auto& c : cases) {

@@ -76,6 +76,20 @@ const InfoCase kInfoCases[] = {
      {"id-order", "chunk-length", "too-many-chunks"},
      false,
      {"id-order", "chunk-length", "too-many-chunks"}},
+    // libretro-cap32 takes RIFF sizes up to 524556.
+    {"the largest RIFF size libretro-cap32 takes",
+     CprFile(FullChunks(32) + ChunkRecord("cb32", 0, "")),
+     {"chunk-length", "too-many-chunks"},
+     false,
+     {"chunk-length", "too-many-chunks"}},
+    // "NBBK" of 2 bytes is an extended file's own.
+    {"an extended file as build writes it",
+     CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) +
+                 FullChunk(0, std::string("CX\0\0", 4)),
+             "CXME"),
+     {"form-type", "cxme-pages"},
+     true,
+     {"cxme-pages"}},
     {"an extended file cut inside a foreign chunk",
      CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) +
                  FullChunk(0, std::string("CX\0\0", 4)) + ChunkRecord("xyzw", 200, Pattern(100)),
@@ -616,6 +630,13 @@ TEST(CliInfo, VerdictsSayWhatAReaderDoes)
         {"33 chunks", CprFile(FullChunks(33)), "caprice32", "crashes", "crashes: writes "},
         {"data cut short", CprFile(ChunkRecord("cb00", kBlock, Pattern(100))), "libretro-cap32",
          "differs", "bank 0 differs: reads on past the end of the file"},
+        // The chunk that holds the bytes passed over is named, not an empty one before it.
+        {"past the RIFF size, an empty chunk then one with data",
+         WithRiffSize(CprFile(FullChunks(1) + ChunkRecord("cb01", 0, "") + FullChunk(1, "cb01")),
+                      4 + 8 + kBlock),
+         "mame", "differs",
+         "bank 1 differs: passes over chunk 2 at offset 16412 (\"cb01\") (it lies past the RIFF "
+         "size)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + c.reader);
