@@ -245,6 +245,7 @@ TEST_F(CliBuild, EachFamilyBuildsTakesApartAndFixes)
         const CliRun unasked = RunCli({"fix", file, dir.Path("fixed.xpr")});
         const CliRun asked = RunCli({"fix", "--format", c.format, file, dir.Path("fixed.xpr")});
         EXPECT_EQ(asked.status, 0) << asked.err;
+        EXPECT_EQ(asked.err, ""); // a file of its format as build writes it needs no change
         EXPECT_TRUE(ReadFile(dir.Path("fixed.xpr")) == ReadFile(file));
         if (c.highest >= 32) {
             EXPECT_EQ(unasked.status, 9);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/hashing/checksums.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json.h"
@@ -97,6 +98,13 @@ TEST(CliChip, LayoutsMatchABoardsReading)
          'r'},
         {"a chip by size", {{128 * kKiB, false}}, {"--chip", "256K"}, 128, 256, 'r'},
         {"512 KiB slots", {{512 * kKiB, true}, {300 * kKiB, false}}, {}, 512, 1024, 'r'},
+        {"a BIN of the largest slot's size", {{512 * kKiB, false}}, {}, 512, 512, 'r'},
+        {"a chip that the slots fill exactly",
+         {{128 * kKiB, false}, {100 * kKiB, false}},
+         {"--chip", "27C020"},
+         128,
+         256,
+         'r'},
         {"the flash board's chip", {{128 * kKiB, false}}, {"--board", "f1ac0"}, 128, 512, 'r'},
     };
     unsigned seed = 0;
@@ -120,14 +128,70 @@ TEST(CliChip, LayoutsMatchABoardsReading)
         }
         const CliRun run = RunCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
+        const std::size_t slotBytes = c.slotKiB * kKiB;
+        const std::string expected = ExpectedChip(images, slotBytes, c.chipKiB * kKiB, c.fill);
         // Compared whole, not printed: a chip is up to a mebibyte.
-        EXPECT_TRUE(ReadFile(dir.Path("chip.bin")) ==
-                    ExpectedChip(images, c.slotKiB * kKiB, c.chipKiB * kKiB, c.fill));
+        EXPECT_TRUE(ReadFile(dir.Path("chip.bin")) == expected);
         EXPECT_NE(run.err.find(std::to_string(c.chipKiB / (c.chipKiB >= 1024 ? 1024 : 1)) +
                                (c.chipKiB >= 1024 ? " MiB" : " KiB")),
                   std::string::npos)
             << run.err;
+
+        // The slot table, as text and as JSON: each cartridge's banks, a
+        // bank begun counted whole, and the CRC-32 of the slot as written.
+        std::vector<std::string> slotLines;
+        for (const std::string& line : Lines(run.err))
+            if (line.rfind("slot ", 0) == 0)
+                slotLines.push_back(line);
+        args.insert(args.begin() + 1, "--json");
+        const CliRun json = RunCli(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const Json slots = Json::parse(json.out).at("slots");
+        ASSERT_EQ(slotLines.size(), c.chipKiB / c.slotKiB) << run.err;
+        ASSERT_EQ(slots.size(), slotLines.size()) << json.out;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            SCOPED_TRACE("slot " + std::to_string(i));
+            const std::string slot = expected.substr(i * slotBytes, slotBytes);
+            const std::string crc =
+                banksmith::Crc32Hex(banksmith::Crc32::Of(slot.data(), slot.size()));
+            EXPECT_NE(slotLines[i].find("; CRC-32 " + crc), std::string::npos) << slotLines[i];
+            EXPECT_EQ(slots[i].at("crc32"), crc);
+            EXPECT_EQ(slots[i].at("offset"), i * slotBytes);
+            if (i >= c.carts.size()) {
+                EXPECT_NE(slotLines[i].find(": empty (0xFF);"), std::string::npos) << slotLines[i];
+                EXPECT_TRUE(slots[i].at("file").is_null());
+                continue;
+            }
+            const std::size_t bytes = images[i].size();
+            const std::size_t banks = (bytes + kBlock - 1) / kBlock;
+            EXPECT_NE(slotLines[i].find(" (" + std::to_string(banks) + " banks);"),
+                      std::string::npos)
+                << slotLines[i];
+            EXPECT_EQ(slots[i].at("bytes"), bytes);
+            EXPECT_EQ(slots[i].at("banks"), banks);
+        }
     }
+}
+
+// The chip alone on standard output; --json, which would print there too,
+// is a usage error, whether or not the cartridges could be read.
+TEST(CliChip, TheChipGoesToStandardOutputAlone)
+{
+    TempDir dir;
+    const std::string image = Cartridge(48 * kKiB, 8);
+    WriteFile(dir.Path("game.bin"), image);
+    const CliRun mixed = RunCli({"chip", "--json", "-", dir.Path("game.bin")});
+    EXPECT_EQ(mixed.status, 2) << mixed.err;
+    EXPECT_EQ(mixed.outBytes, "");
+    EXPECT_NE(mixed.err.find("--json prints on standard output: give OUTPUT a file name"),
+              std::string::npos)
+        << mixed.err;
+
+    const CliRun run = RunCli({"chip", "-", dir.Path("game.bin")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.outBytes == ExpectedChip({image}, 128 * kKiB, 128 * kKiB, 'r'));
+    EXPECT_NE(run.err.find("slot 0 at 0x00000: " + dir.Path("game.bin")), std::string::npos)
+        << run.err;
 }
 
 TEST(CliChip, RefusalsWriteNothing)
@@ -157,7 +221,8 @@ TEST(CliChip, RefusalsWriteNothing)
          "9 cartridges in slots of 128 KiB need 1152 KiB, more than the largest chip, 27C080 "
          "(1 MiB)"},
         {{"--board", "f1ac0", "--chip", "1M"}, {small}, "the f1ac0 board takes a flash chip"},
-        {{"--board", "f1ac0"}, {large, large, large}, "more than 27C040 (512 KiB) holds"},
+        // The flash board takes one chip: no larger one to suggest.
+        {{"--board", "f1ac0"}, {large, large, large}, "more than 27C040 (512 KiB) holds; nothing"},
         {{}, {dir.Path("empty.bin")}, "empty.bin is empty"},
         // Its size, not the format fix would need (chip has no --format).
         {{}, {dir.Path("41.cpr")}, "41.cpr is 656 KiB, more than the largest slot (512 KiB);"},
@@ -228,6 +293,79 @@ TEST(CliChip, JsonGivesEachSlotAndTheBoard)
     EXPECT_EQ(slot.at("known").get<std::string>(), "unknown");
     EXPECT_EQ(report.at("board").at("setup").get<std::string>(),
               "resistors 2 and 3; link LK4 closed");
+}
+
+// Each board's settings for each slot size, and how each slot is chosen;
+// the offsets in five hex digits up to a 512 KiB chip, six past it.
+TEST(CliChip, EachBoardSaysHowToSetItForTheSlots)
+{
+    const struct {
+        const char* board;
+        const char* slot;
+        std::size_t carts;
+        std::string setup;
+        std::vector<std::string> choices; // of each slot, with its offset
+    } cases[] = {
+        {"etomuc",
+         "128K",
+         2,
+         "resistors 1, 2 and 3; no link closed",
+         {"0x00000; DIP switches on slot 0", "0x20000; DIP switches on slot 1"}},
+        {"etomuc",
+         "256K",
+         1,
+         "resistors 2 and 3; link LK4 closed",
+         {"0x00000; DIP switches on slot 0"}},
+        {"etomuc",
+         "512K",
+         2,
+         "resistor 3 alone; links LK2 and LK4 closed",
+         {"0x000000; DIP switches on slot 0", "0x080000; DIP switches on slot 1"}},
+        {"f1ac0",
+         "128K",
+         1,
+         "both jumpers choose the slot",
+         {"0x00000; \"512\" jumper on 0, \"256\" jumper on 0",
+          "0x20000; \"512\" jumper on 0, \"256\" jumper on 1",
+          "0x40000; \"512\" jumper on 1, \"256\" jumper on 0",
+          "0x60000; \"512\" jumper on 1, \"256\" jumper on 1"}},
+        {"f1ac0",
+         "256K",
+         1,
+         "the \"256\" jumper vertical; the \"512\" jumper chooses the slot",
+         {"0x00000; \"512\" jumper on 0", "0x40000; \"512\" jumper on 1"}},
+        {"f1ac0", "512K", 1, "both jumpers vertical", {"0x00000; both jumpers vertical"}},
+    };
+    TempDir dir;
+    WriteFile(dir.Path("game.bin"), Cartridge(48 * kKiB, 9));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.board) + ", slots of " + c.slot);
+        std::vector<std::string> args = {"chip",   "--board", c.board,
+                                         "--slot", c.slot,    dir.Path("chip.bin")};
+        for (std::size_t i = 0; i < c.carts; ++i)
+            args.push_back(dir.Path("game.bin"));
+        const CliRun run = RunCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> choices;
+        for (const std::string& line : Lines(run.err)) {
+            if (line.rfind("slot ", 0) == 0)
+                choices.push_back(
+                    line.substr(line.find(" at ") + 4, line.find(':') - line.find(" at ") - 4) +
+                    line.substr(line.rfind(';')));
+        }
+        EXPECT_EQ(choices, c.choices) << run.err;
+        EXPECT_NE(run.err.find("\nboard " + std::string(c.board) + ": " + c.setup + "\n"),
+                  std::string::npos)
+            << run.err;
+
+        args.insert(args.begin() + 1, "--json");
+        const Json report = Json::parse(RunCli(args).out);
+        EXPECT_EQ(report.at("board").at("setup"), c.setup);
+        ASSERT_EQ(report.at("slots").size(), c.choices.size());
+        for (std::size_t i = 0; i < c.choices.size(); ++i)
+            EXPECT_EQ("; " + report.at("slots")[i].at("choose").get<std::string>(),
+                      c.choices[i].substr(c.choices[i].find(';')));
+    }
 }
 
 } // namespace

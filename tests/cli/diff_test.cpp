@@ -24,6 +24,9 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
     std::string changed = image;
     changed[kBlock + 300] ^= 0x55;
     changed[kBlock + 301] ^= 0x55;
+    std::string oneByte = image;
+    oneByte[2 * kBlock] ^= 0x01;
+    WriteFile(dir.Path("one-byte.bin"), oneByte);
     WriteFile(dir.Path("a.bin"), image);
     WriteFile(dir.Path("a.cpr"), CprOfImage(image));
     WriteFile(dir.Path("changed.cpr"), CprOfImage(changed));
@@ -46,6 +49,7 @@ TEST(CliDiff, ComparesTheImagesBankByBank)
         {"a.bin", "a.cpr", 0, {}},
         {"partial.bin", "partial.cpr", 0, {}},
         {"a.cpr", "changed.cpr", 1, {"bank 1: 2 bytes differ, the first at 300 (0x012c)"}},
+        {"a.bin", "one-byte.bin", 1, {"bank 2: 1 byte differs, the first at 0 (0x0000)"}},
         {"a.bin",
          "short.bin",
          1,
@@ -113,6 +117,11 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
 
     const CliRun asCpr2bin = RunCli({"diff", dir.Path("swapped.cpr"), dir.Path("image.bin")});
     EXPECT_EQ(asCpr2bin.status, 0) << asCpr2bin.err;
+    // A BIN is its bytes to every reader.
+    WriteFile(dir.Path("image.cpr"), CprOfImage(a + b));
+    const CliRun binByReader =
+        RunCli({"diff", "--reader", "by-id", dir.Path("image.bin"), dir.Path("image.cpr")});
+    EXPECT_EQ(binByReader.status, 0) << binByReader.out << binByReader.err;
     const CliRun byId =
         RunCli({"diff", "--reader", "by-id", dir.Path("swapped.cpr"), dir.Path("image.bin")});
     EXPECT_EQ(byId.status, 1) << byId.err;
@@ -134,6 +143,17 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
     EXPECT_EQ(
         RunCli({"diff", "--reader", "nosuch", dir.Path("image.bin"), dir.Path("image.bin")}).status,
         2);
+    // Banks past the 256 followed are not compared.
+    std::string past;
+    for (int i = 0; i < 257; ++i)
+        past += ChunkRecord("cb00", kBlock, a);
+    WriteFile(dir.Path("past.cpr"), CprFile(past));
+    const CliRun tooMany =
+        RunCli({"diff", "--reader", "by-order", dir.Path("past.cpr"), dir.Path("image.bin")});
+    EXPECT_EQ(tooMany.status, 9);
+    EXPECT_NE(tooMany.err.find("by-order loads more banks than are followed (256)"),
+              std::string::npos)
+        << tooMany.err;
 }
 
 } // namespace

@@ -83,6 +83,42 @@ TEST(CliExtract, BanksAreTheBinImageCutAndBuildGivesThemBack)
     }
 }
 
+// An extended file's banks are its pages by their numbers; a "CX" chunk
+// that holds no data makes no page, and a file of no page gives one bank of
+// zeros, as a standard one of no chunk does.
+TEST(CliExtract, AnExtendedFileGivesItsPages)
+{
+    const auto page = [](unsigned number, const std::string& data) {
+        return ChunkRecord(std::string{'C', 'X', '\0', static_cast<char>(number)},
+                           static_cast<std::uint32_t>(data.size()), data);
+    };
+    const auto extended = [](const std::string& pages) {
+        return CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) + pages, "CXME");
+    };
+    const std::string first = Pattern(kBlock);
+    const std::string second = Pattern(2 * kBlock).substr(kBlock);
+    const struct {
+        const char* name;
+        std::string cpr;
+        std::vector<std::string> banks;
+    } cases[] = {
+        {"pages 1 and 0", extended(page(1, second) + page(0, first)), {first, second}},
+        {"page 2 and no page 1",
+         extended(page(0, first) + page(2, second)),
+         {first, std::string(kBlock, '\0'), second}},
+        {"an empty page 5 last", extended(page(0, first) + page(5, "")), {first}},
+        {"no page", extended(""), {std::string(kBlock, '\0')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.Path("in.cpr"), c.cpr);
+        const CliRun run = RunCli({"extract", dir.Path("in.cpr"), dir.Path("banks")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(BankFiles(dir.Path("banks")) == c.banks);
+    }
+}
+
 TEST(CliExtract, PrefixAndAFolderMadeOnTheWay)
 {
     TempDir dir;

@@ -43,6 +43,58 @@ TEST(CliFix, SaysWhatItChangedAndLeavesTheInputAlone)
     EXPECT_EQ(RunCli({"info", dir.Path("out.cpr")}).status, 0);
 }
 
+// Each kind of change, told in the order of the file; past 200 changes, how
+// many more.
+TEST(CliFix, TellsEachChange)
+{
+    std::string emptyChunks;
+    for (int i = 0; i < 250; ++i)
+        emptyChunks += ChunkRecord("fmt ", 0, "");
+    std::vector<std::string> dropped(200, "dropped the empty \"fmt \" chunk");
+    dropped.insert(dropped.begin(), "set the RIFF size to 16396 (was 18396)");
+    dropped.push_back("and 50 more changes");
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> options;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a chunk longer than a bank",
+         CprFile(ChunkRecord("cb00", kBlock + 10, Pattern(kBlock + 10))),
+         {},
+         {"set the RIFF size to 16396 (was 16406)", "cut cb00 to 16384 bytes, dropping 10 bytes"}},
+        {"the RIFF id and size",
+         "RIFX" + Le32(5) + "AMS!" + Block(0, "cb00"),
+         {},
+         {"set the RIFF id to \"RIFF\" (was \"RIFX\")", "set the RIFF size to 16396 (was 5)"}},
+        {"chunks by-id leaves out",
+         CprFile(Block(0, "cb00") + Block(1, "cb00") + ChunkRecord("xy12", 100, Pattern(100))),
+         {"--by-id"},
+         {"set the RIFF size to 16396 (was 32896)",
+          "dropped chunk 0 at offset 12 (\"cb00\") and its 16384 bytes: a later \"cb00\" "
+          "replaces it",
+          "dropped chunk 2 at offset 32796 (\"xy12\") and its 100 bytes: its id names no bank"}},
+        {"a chunk cut at the end of its header",
+         CprFile(Block(0, "cb00") + ChunkRecord("cb01", 100, "")),
+         {},
+         {"set the RIFF size to 16396 (was 16404)", "dropped the empty \"cb01\" chunk"}},
+        {"more changes than are told", CprFile(emptyChunks + Block(0, "cb00")), {}, dropped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.Path("in.cpr"), c.file);
+        std::vector<std::string> args = {"fix"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir.Path("in.cpr"));
+        args.push_back(dir.Path("out.cpr"));
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Lines(run.err), c.lines);
+        EXPECT_EQ(RunCli({"info", dir.Path("out.cpr")}).status, 0);
+    }
+}
+
 TEST(CliFix, AsksWhichReadingToKeepWhereIdsAndOrderDisagree)
 {
     TempDir dir;
@@ -55,6 +107,10 @@ TEST(CliFix, AsksWhichReadingToKeepWhereIdsAndOrderDisagree)
     EXPECT_EQ(refused.status, 9);
     ASSERT_EQ(Lines(refused.err).size(), 1u) << refused.err;
     EXPECT_NE(refused.err.find("--by-id or --by-order"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("bank 0 is chunk 0 at offset 12 (\"cb01\") in file order but "
+                               "chunk 1 at offset 16404 (\"cb00\") by id"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(ReadFile(dir.Path("out.cpr")), "keep me");
 
     const auto renamed = [](const std::string& chunk, const char* id) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "inspect/report/rom_contents.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/cpr_fixtures.h"
 #include "tests/cli/json.h"
@@ -69,6 +70,33 @@ const InfoCase kInfoCases[] = {
      CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb32")),
      {"id-order", "too-many-chunks"}},
     {"fmt chunk after the image", CprFile(FullChunks(1) + FullChunk(1, "fmt ")), {"foreign-chunk"}},
+    // No reader loads an empty chunk: its findings are notes.
+    {"an empty cb32",
+     CprFile(FullChunks(1) + ChunkRecord("cb32", 0, "")),
+     {"id-order", "chunk-length", "too-many-chunks"},
+     false,
+     {"id-order", "chunk-length", "too-many-chunks"}},
+    // libretro-cap32 takes RIFF sizes up to 524556.
+    {"the largest RIFF size libretro-cap32 takes",
+     CprFile(FullChunks(32) + ChunkRecord("cb32", 0, "")),
+     {"chunk-length", "too-many-chunks"},
+     false,
+     {"chunk-length", "too-many-chunks"}},
+    // "NBBK" of 2 bytes is an extended file's own.
+    {"an extended file as build writes it",
+     CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) +
+                 FullChunk(0, std::string("CX\0\0", 4)),
+             "CXME"),
+     {"form-type", "cxme-pages"},
+     true,
+     {"cxme-pages"}},
+    {"an extended file cut inside a foreign chunk",
+     CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) +
+                 FullChunk(0, std::string("CX\0\0", 4)) + ChunkRecord("xyzw", 200, Pattern(100)),
+             "CXME"),
+     {"chunk-length", "cut-short", "cxme-pages", "form-type", "riff-size", "foreign-chunk"},
+     true,
+     {"chunk-length", "cut-short", "cxme-pages"}},
     {"id of raw bytes", CprFile(FullChunk(0, std::string("\x01\xFF\"\\", 4))), {"foreign-chunk"}},
     // The RIFF size counts the bytes after the last chunk, so readers that
     // walk by it look for one more record.
@@ -90,6 +118,12 @@ const InfoCase kInfoCases[] = {
      {"form-type", "riff-size", "cut-short"},
      true,
      {"form-type", "riff-size"}},
+    // Arnold walks by the RIFF size, which runs past the file's end.
+    {"file header cut after the RIFF size",
+     std::string("RIFF\x04\x00\x00\x00", 8),
+     {"form-type", "riff-size", "cut-short"},
+     true,
+     {"form-type"}},
     {"empty file",
      "",
      {"riff-id", "form-type", "riff-size", "cut-short"},
@@ -409,6 +443,86 @@ std::string LineAfter(const std::string& text, const std::string& label)
     return "";
 }
 
+// The header's fields as far as the file holds them: the RIFF size once
+// its four bytes are there, the form type from its first byte.
+TEST(CliInfo, HeaderCutShortShowsTheFieldsItHolds)
+{
+    const struct {
+        std::string file;
+        std::string riffSizeLine;
+        std::int64_t riffSize; // -1: null
+        std::string formType;
+        std::string riffSizeNote;
+    } cases[] = {
+        {"", "missing: the file is empty", -1, "", "the file ends before the RIFF size"},
+        {std::string("RIFF\x04\x00\x00", 7), "missing (the file has 7 bytes)", -1, "",
+         "the file ends before the RIFF size"},
+        {std::string("RIFF\x04\x00\x00\x00", 8), "4 (file length less 8: 0)", 4, "",
+         "it is 4, the file length less 8 is 0"},
+        {std::string("RIFF\x01\x00\x00\x00"
+                     "A",
+                     9),
+         "1 (file length less 8: 1)", 1, "A", ""},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("header.cpr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file.size()) + " bytes");
+        WriteFile(path, c.file);
+        EXPECT_EQ(LineAfter(RunCli({"info", path}).out, "RIFF size    "), c.riffSizeLine);
+        const Json info = Json::parse(RunCli({"info", "--json", path}).out);
+        EXPECT_EQ(info.at("header_bytes"), c.file.size());
+        if (c.riffSize < 0)
+            EXPECT_TRUE(info.at("riff_size").is_null());
+        else
+            EXPECT_EQ(info.at("riff_size"), c.riffSize);
+        EXPECT_EQ(info.at("form_type"), c.formType);
+        std::string riffSizeMessage;
+        for (const char* list : {"warnings", "notes"})
+            for (const Json& finding : info.at(list))
+                if (finding.at("kind") == "riff-size")
+                    riffSizeMessage = finding.at("message").get<std::string>();
+        if (c.riffSizeNote.empty())
+            EXPECT_EQ(riffSizeMessage, "");
+        else
+            EXPECT_NE(riffSizeMessage.find(c.riffSizeNote), std::string::npos) << riffSizeMessage;
+    }
+}
+
+// The summary's lines for one of a kind: one bank, one page, one unlock
+// sequence, a last bank of one byte.
+TEST(CliInfo, SummarySaysOneAsOne)
+{
+    const std::string unlock(reinterpret_cast<const char*>(banksmith::kAsicUnlock),
+                             sizeof banksmith::kAsicUnlock);
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one bank, one unlock sequence",
+         CprOfImage(std::string(100, '\0') + unlock + Pattern(kBlock).substr(100 + unlock.size())),
+         {"family       standard: 1 bank", "by-id           loads bank 0 as cpr2bin does",
+          "ASIC unlock  sequence as data at 100 (bank 0, offset 100)"}},
+        {"one page in slots of none",
+         CprFile(ChunkRecord("NBBK", 2, std::string(2, '\0')) +
+                     FullChunk(0, std::string("CX\0\0", 4)),
+                 "CXME"),
+         {"family       extended (\"CXME\"): 1 page in slots of 0"}},
+        {"a BIN whose last bank holds one byte",
+         Pattern(kBlock + 1),
+         {"banks        2 of 16 KiB, the last of 1 byte"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.Path("file"), c.file);
+        const std::vector<std::string> lines = Lines(RunCli({"info", dir.Path("file")}).out);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+}
+
 // A file with no sign of a CPR is reported as a BIN image, with no warning,
 // whatever its name; one named like a CPR says that it may be a damaged one.
 TEST(CliInfo, BinImageIsReportedAsABin)
@@ -449,7 +563,8 @@ TEST(CliInfo, BinImageIsReportedAsABin)
         EXPECT_EQ(text.status, 0) << text.err;
         EXPECT_EQ(text.err, "");
         EXPECT_EQ(LineAfter(text.out, "form         "),
-                  "BIN image: it neither begins with \"RIFF\" nor has a CPR form type (\"AMS!\" or \"CXME\") at byte 8");
+                  "BIN image: it neither begins with \"RIFF\" nor has a CPR form type (\"AMS!\" or "
+                  "\"CXME\") at byte 8");
         EXPECT_EQ(text.out.find("may be a damaged CPR, which info --as-cpr reads") !=
                       std::string::npos,
                   c.namedCpr)
@@ -553,6 +668,13 @@ TEST(CliInfo, VerdictsSayWhatAReaderDoes)
         {"33 chunks", CprFile(FullChunks(33)), "caprice32", "crashes", "crashes: writes "},
         {"data cut short", CprFile(ChunkRecord("cb00", kBlock, Pattern(100))), "libretro-cap32",
          "differs", "bank 0 differs: reads on past the end of the file"},
+        // The chunk that holds the bytes passed over is named, not an empty one before it.
+        {"past the RIFF size, an empty chunk then one with data",
+         WithRiffSize(CprFile(FullChunks(1) + ChunkRecord("cb01", 0, "") + FullChunk(1, "cb01")),
+                      4 + 8 + kBlock),
+         "mame", "differs",
+         "bank 1 differs: passes over chunk 2 at offset 16412 (\"cb01\") (it lies past the RIFF "
+         "size)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + c.reader);

@@ -104,6 +104,9 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongInWordsWithTheUsage)
         {{"card", "c4cpc"}, "missing DIR CART..."},
         {{"card", "sd", "card", "a.bin"}, "'sd' is not c4cpc"},
         {{"card", "--slot", "1", "c4cpc", "card", "a.bin", "b.bin"}, "--slot places one cartridge"},
+        // The chip on standard output, with the JSON that would mix into it.
+        {{"chip", "--json", "-", "game.bin"},
+         "--json prints on standard output: give OUTPUT a file name"},
         {{"completion"}, "missing bash|zsh|fish"},
         {{"completion", "tcsh"}, "'tcsh' is not one of bash, zsh or fish"},
     };

@@ -1,7 +1,7 @@
-// fix, trim, build, extract and card write whole files or none: after a refusal, a
-// failed write or a killed run, the output's name holds what stood there
-// before and no temporary file is left but one plainly named as such; and
-// fix and trim --in-place, which replace their files the same way.
+// fix, trim, build, extract, chip and card write whole files or none: after
+// a refusal, a failed write or a killed run, the output's name holds what
+// stood there before and no temporary file is left but one plainly named as
+// such; and fix and trim --in-place, which replace their files the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,6 +124,8 @@ TEST(CliWholeFile, ARefusalOrAFullDiskLeavesTheOutputAsItWas)
          {"card", "--replace", "c4cpc"},
          {"@a.bin", "@b.cpr"},
          {{"sd/_C4CPC/1/old.bin", "old output"}, {"sd/_C4CPC/2/OLD.CPR", "old output"}}},
+        {"chip refused", {{"a.bin", ""}}, "chip.bin", {"chip"}, {"@a.bin"}, {}},
+        {"chip", {{"a.bin", Pattern(4 * kBlock)}}, "chip.bin", {"chip"}, {"@a.bin"}, {}},
     };
     for (const WholeFileCase& c : cases) {
         const bool refused = std::string(c.name).find("refused") != std::string::npos;
@@ -156,6 +158,55 @@ TEST(CliWholeFile, ARefusalOrAFullDiskLeavesTheOutputAsItWas)
             EXPECT_EQ(run.status, refused ? 9 : 7) << run.err;
             EXPECT_EQ(Snapshot(dir), before);
         }
+    }
+}
+
+// An output named by a symbolic link is written through it: the link stays,
+// and its target holds what the command writes to a plain file.
+TEST(CliWholeFile, AnOutputThatIsALinkIsWrittenThroughToItsTarget)
+{
+    const WholeFileCase cases[] = {
+        {"fix --by-id",
+         {{"in.cpr", SwappedCpr()}},
+         "out.cpr",
+         {"fix", "--by-id", "@in.cpr"},
+         {},
+         {}},
+        {"fix", {{"in.cpr", CprToFix(2)}}, "out.cpr", {"fix", "@in.cpr"}, {}, {}},
+        {"trim", {{"in.cpr", CprToTrim()}}, "out.cpr", {"trim", "@in.cpr"}, {}, {}},
+        {"build", {{"a.bin", Pattern(2 * kBlock)}}, "out.cpr", {"build"}, {"0=@a.bin"}, {}},
+        {"chip", {{"a.bin", Pattern(2 * kBlock)}}, "chip.bin", {"chip"}, {"@a.bin"}, {}},
+        {"bin2cpr", {{"a.bin", Pattern(2 * kBlock)}}, "out.cpr", {"bin2cpr", "@a.bin"}, {}, {}},
+    };
+    for (const WholeFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.inputs)
+            WriteFile(dir.Path(name), bytes);
+        const auto run = [&](const std::string& output) {
+            std::vector<std::string> args = InDir(dir, c.before);
+            args.push_back(dir.Path(output));
+            for (const std::string& arg : InDir(dir, c.after))
+                args.push_back(arg);
+            const CliRun result = RunCli(args);
+            EXPECT_EQ(result.status, 0) << result.err;
+        };
+        run("plain");
+        const std::string written = ReadFile(dir.Path("plain"));
+        std::filesystem::remove(std::filesystem::u8path(dir.Path("plain")));
+
+        WriteFile(dir.Path("target"), "old output");
+        std::error_code error;
+        std::filesystem::create_symlink("target", std::filesystem::u8path(dir.Path(c.output)),
+                                        error);
+        if (error)
+            GTEST_SKIP() << "no symbolic links here: " << error.message();
+        run(c.output);
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::u8path(dir.Path(c.output))));
+        EXPECT_EQ(std::filesystem::read_symlink(std::filesystem::u8path(dir.Path(c.output))),
+                  std::filesystem::path("target"));
+        EXPECT_TRUE(ReadFile(dir.Path("target")) == written);
+        EXPECT_EQ(Snapshot(dir).size(), c.inputs.size() + 2);
     }
 }
 

@@ -80,6 +80,58 @@ TEST(BankMap, EachBankSaysWhatItHolds)
     EXPECT_EQ(map.at(4).at("mirror_of").get<std::int64_t>(), 1);
 }
 
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A line for each of up to 32 banks, numbered as wide as the last; from 33
+// banks a strip and its key.
+TEST(BankMap, ALineForEachOfUpTo32Banks)
+{
+    const std::string key = "R ROM header, C code/data, 0 only 0x00, F only 0xFF, M mirror of an "
+                            "earlier bank";
+    const struct {
+        std::size_t banks;
+        std::size_t lines;
+        std::string first, last;
+    } cases[] = {
+        {0, 1, "map          no banks", "map          no banks"},
+        {1, 1, "map          bank 0: code/data", "map          bank 0: code/data"},
+        {10, 10, "map          bank 0: code/data", "             bank 9: code/data"},
+        {11, 11, "map          bank  0: code/data", "             bank 10: code/data"},
+        {32, 32, "map          bank  0: code/data", "             bank 31: code/data"},
+        {33, 2, "map          CCCCCCCC CCCCCCCC CCCCCCCC CCCCCCCC C",
+         "             banks 0-32: " + key},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.banks) + " banks");
+        const std::vector<std::string> lines =
+            LinesOf(Text(Summary(std::vector<int>(c.banks, -1))));
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.front(), c.first);
+        EXPECT_EQ(lines.back(), c.last);
+    }
+}
+
+// A known cartridge that ends inside a bank: the bank that holds its end is
+// part of it.
+TEST(BankMap, TheBankOfAKnownCartridgesEndIsPartOfIt)
+{
+    const KnownCartridge known = {"game", "Game", "1990", "Someone", 20000, 0, ""};
+    CprSummary summary = Summary({-1, -1, -1});
+    summary.known = {&known, 20000};
+    const std::vector<BankMapEntry> map = BankMap(summary, 0);
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_FALSE(map[0].pastKnown);
+    EXPECT_FALSE(map[1].pastKnown);
+    EXPECT_TRUE(map[2].pastKnown);
+}
+
 TEST(BankMap, ManyBanksMakeAStripWithItsKey)
 {
     std::vector<int> fill(40, -1);

@@ -97,16 +97,17 @@ TEST(ImageHasher, HashesTheWholeImageAndEachBankInAnyPieces)
 TEST(ImageHasher, HashesEachAskedPrefixShorterThanTheImage)
 {
     const std::string image = Pattern(3 * kBank);
-    const std::vector<std::uint64_t> sizes = {2 * kBank, 100, kBank + 7, 3 * kBank, 5 * kBank};
+    const std::vector<std::uint64_t> sizes = {2 * kBank, 100,       kBank + 7,
+                                              kBank - 1, 3 * kBank, 5 * kBank};
     for (std::size_t piece : {std::size_t{1}, std::size_t{999}, 3 * kBank}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         ImageHasher hasher(sizes);
         for (std::size_t at = 0; at < image.size(); at += piece)
             hasher.Update(image.data() + at, std::min(piece, image.size() - at));
         const ImageHashes hashes = hasher.Hashes();
-        ASSERT_EQ(hashes.prefixes.size(), 3u);
-        const std::uint64_t expected[] = {100, kBank + 7, 2 * kBank};
-        for (std::size_t i = 0; i < 3; ++i) {
+        const std::uint64_t expected[] = {100, kBank - 1, kBank + 7, 2 * kBank};
+        ASSERT_EQ(hashes.prefixes.size(), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
             const PrefixHashes& prefix = hashes.prefixes[i];
             const std::size_t size = static_cast<std::size_t>(expected[i]);
             EXPECT_EQ(prefix.size, expected[i]);
@@ -117,6 +118,23 @@ TEST(ImageHasher, HashesEachAskedPrefixShorterThanTheImage)
         }
         // Cutting the pieces at a prefix leaves the image's own hashes alone.
         ExpectSameHashes(hashes, HashOf(image, image.size()));
+    }
+}
+
+// A bank that one byte value fills, to its last byte, says which; a bank
+// cut short at the image's end too.
+TEST(ImageHasher, TellsTheBanksThatOneByteFills)
+{
+    std::string lastByteSet(kBank, '\0');
+    lastByteSet.back() = 1;
+    std::string firstByteSet(kBank, '\xFF');
+    firstByteSet.front() = 0;
+    const std::string image = std::string(kBank, '\0') + std::string(kBank, '\xFF') + lastByteSet +
+                              firstByteSet + Pattern(kBank) + std::string(100, '\xFF');
+    const std::vector<int> expected = {0x00, 0xFF, -1, -1, -1, 0xFF};
+    for (std::size_t piece : {std::size_t{1}, std::size_t{999}, image.size()}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        EXPECT_EQ(HashOf(image, piece).bankFill, expected);
     }
 }
 

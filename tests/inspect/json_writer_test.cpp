@@ -86,6 +86,14 @@ const StringCase kStrings[] = {
     {"a lone high byte", "cb\xFF", R"("cb\u00FF")", R"("cb\u00FF")"},
     {"overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", R"("\u00C0\u00AF\u00ED\u00A0\u0080")",
      R"("\u00C0\u00AF\u00ED\u00A0\u0080")"},
+    // U+0800, U+D7FF, U+10000 and U+10FFFF, the ends of what each lead takes.
+    {"the edges of valid UTF-8", "\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+     "\"\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"",
+     R"("\u00E0\u00A0\u0080\u00ED\u009F\u00BF\u00F0\u0090\u0080\u0080\u00F4\u008F\u00BF\u00BF")"},
+    {"overlong forms of three and four bytes, and past U+10FFFF",
+     "\xE0\x9F\xBF\xF0\x8F\xBF\xBF\xF4\x90\x80\x80",
+     R"("\u00E0\u009F\u00BF\u00F0\u008F\u00BF\u00BF\u00F4\u0090\u0080\u0080")",
+     R"("\u00E0\u009F\u00BF\u00F0\u008F\u00BF\u00BF\u00F4\u0090\u0080\u0080")"},
     {"a sequence cut short at the end", "x\xE2\x82", R"("x\u00E2\u0082")", R"("x\u00E2\u0082")"},
 };
 

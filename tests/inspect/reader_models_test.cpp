@@ -728,6 +728,14 @@ TEST(CartridgeFamilies, FamilyAndPages)
          CartridgeFormat::Extended, 41, 32},
         {"extended, no NBBK", CprFile(PageRecord(0, Pattern(kBlock)), "CXME"),
          CartridgeFormat::Extended, 1, -1},
+        // A chunk that holds no data makes no bank or page.
+        {"extended, an empty page 5 last",
+         ExtendedFile(PageRecord(0, Pattern(kBlock)) + PageRecord(5, "")),
+         CartridgeFormat::Extended, 1, 32},
+        {"an empty cb40 last", CprFile(Block(0, "cb00") + ChunkRecord("cb40", 0, "")),
+         CartridgeFormat::Standard, 1, -1},
+        {"cb32 alone past the first 32", CprFile(Block(0, "cb00") + Block(1, "cb32")),
+         CartridgeFormat::Legacy, 33, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -879,6 +887,11 @@ TEST(BankNotes, EveryMirrorRunLongestFirst)
          banks(0, 3) + banks(1, 1) + banks(1, 1),
          "bank 3 repeats bank 1; bank 4 repeats bank 1",
          {{3, 3, 1}, {4, 4, 1}}},
+        // A run repeats banks before it, never banks of its own.
+        {"one bank four times",
+         banks(0, 1) + banks(0, 1) + banks(0, 1) + banks(0, 1) + banks(1, 1),
+         "banks 2\u20133 repeat banks 0\u20131; bank 1 repeats bank 0",
+         {{2, 3, 0}, {1, 1, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1116,3 +1129,50 @@ TEST_P(ReaderModels, FixWritesWhatEveryReaderLoadsAlike)
 }
 
 } // namespace
+
+// Runs of banks, a run from the last tracked bank on told as such.
+TEST(BankRanges, RunsOfConsecutiveBanks)
+{
+    const struct {
+        std::vector<std::int64_t> banks;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{3}, "3"},
+        {{1, 2, 3}, "1-3"},
+        {{1, 3}, "1, 3"},
+        {{0, 2, 3, 4, 7}, "0, 2-4, 7"},
+        {{5, kTrackedBanks}, "5, 256 on"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BankRanges(c.banks), c.text);
+}
+
+// A piece laid over a bank replaces what it covers and leaves the rest,
+// whatever the order the pieces come in.
+TEST(BankContents, APieceReplacesWhatItCovers)
+{
+    BankContents bank;
+    bank.Put({8000, 100, 1000, 0, 1});
+    bank.Put({0, 100, 5000, 0, 2});
+    bank.Put({8050, 100, 9000, 0, 3});
+    const struct {
+        std::uint32_t at, length;
+        std::int64_t fileOffset;
+    } expected[] = {{0, 100, 5000},
+                    {100, 7900, -1},
+                    {8000, 50, 1000},
+                    {8050, 100, 9000},
+                    {8150, static_cast<std::uint32_t>(kBlock) - 8150, -1}};
+    const std::vector<BankPiece> whole = bank.Whole(0xFF);
+    ASSERT_EQ(whole.size(), std::size(expected));
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(whole[i].at, expected[i].at);
+        EXPECT_EQ(whole[i].length, expected[i].length);
+        EXPECT_EQ(whole[i].fileOffset, expected[i].fileOffset);
+        if (expected[i].fileOffset < 0) {
+            EXPECT_EQ(whole[i].value, 0xFF);
+        }
+    }
+}
