@@ -158,7 +158,8 @@ bool NamedLikeCpr(const std::string& path)
     return extension == ".cpr";
 }
 
-const char kBinFormText[] = "BIN image: it neither begins with \"RIFF\" nor has a CPR form type (\"AMS!\" or \"CXME\") at byte 8";
+const char kBinFormText[] = "BIN image: it neither begins with \"RIFF\" nor has a CPR form type "
+                            "(\"AMS!\" or \"CXME\") at byte 8";
 
 class TextReport : public CprReport {
 public:
