@@ -89,11 +89,16 @@ async function settled(count = 1, list = "#results") {
 // Drops files on `target` (a button, or the page beside the buttons) and
 // waits for `count` lines in `list`.
 async function drop(target, files, list = "#results", count = files.length) {
+  // The bytes travel to the page as base64: an array of numbers of a few
+  // MiB takes the browser's protocol tens of seconds.
   const dataTransfer = await page.evaluateHandle((files) => {
     const transfer = new DataTransfer();
-    for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+    for (const { name, base64 } of files) {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], name));
+    }
     return transfer;
-  }, files.map(({ name, buffer }) => ({ name, bytes: Array.from(buffer) })));
+  }, files.map(({ name, buffer }) => ({ name, base64: Buffer.from(buffer).toString("base64") })));
   await page.dispatchEvent(target, "dragover", { dataTransfer });
   await page.dispatchEvent(target, "drop", { dataTransfer });
   await settled(count, list);
@@ -467,6 +472,8 @@ describe("the chip image", () => {
 // letter and words say what it holds without colour; the groups of banks
 // whole on their line, and nothing wider than the screen.
 async function assertMapped(map, expected) {
+  // evaluateAll waits for nothing: a large report's cells may still be coming.
+  if (expected.length > 0) await map.locator(".banks .bank").nth(expected.length - 1).waitFor();
   const cells = await map.locator(".banks .bank").evaluateAll((nodes) => nodes.map((node) => ({
     letter: node.querySelector(".letter").textContent,
     words: node.querySelector(".visually-hidden").textContent,
