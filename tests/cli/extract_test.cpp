@@ -37,7 +37,7 @@ std::vector<std::string> CutIntoBanks(const std::string& image)
 
 struct ExtractCase {
     const char* name;
-    std::string cpr;
+    std::string cpr; // or a BIN image
     std::vector<std::string> options;
     std::string image; // what cpr2bin gives, with the same option
 };
@@ -51,6 +51,14 @@ const ExtractCase kCases[] = {
     {"no chunk at all", CprFile(""), {}, ""},
     {"thirteen banks, cut to eight",
      CprOfImage(Pattern(13 * kBlock)),
+     {"--limit-128k"},
+     Pattern(8 * kBlock)},
+    {"an extended file with no page: one of zeros",
+     CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)), "CXME"),
+     {},
+     ""},
+    {"a BIN of nine banks and 5 bytes, cut to eight",
+     Pattern(9 * kBlock + 5),
      {"--limit-128k"},
      Pattern(8 * kBlock)},
 };

@@ -72,6 +72,7 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongInWordsWithTheUsage)
         {{"info"}, "missing FILE"},
         {{"info", "--xml", "a.cpr"}, "unknown option '--xml'"},
         {{"info", "a.cpr", "b.cpr"}, "unexpected argument 'b.cpr'"},
+        {{"info", "a.cpr", "-"}, "unexpected argument '-'"},
         {{"info", "--slot", "64K", "--map", "a.cpr"},
          "--slot: '64K' is not one of 128K, 256K or 512K"},
         {{"fix", "in.cpr"}, "give INPUT and OUTPUT, or --in-place and one or more files"},
