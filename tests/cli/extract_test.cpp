@@ -121,6 +121,15 @@ TEST(CliExtract, ExistingBankFilesNeedForce)
     const CliRun forced = RunCli({"extract", "--force", dir.Path("in.cpr"), dir.Path("")});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(BankFiles(dir.Path("")) == CutIntoBanks(image));
+
+    // A bank file past the cut of --limit-128k is not one extract writes:
+    // it needs no --force and stays.
+    TempDir cut;
+    WriteFile(cut.Path("nine.bin"), Pattern(9 * kBlock));
+    WriteFile(cut.Path("bank08.bin"), "keep");
+    const CliRun limited = RunCli({"extract", "--limit-128k", cut.Path("nine.bin"), cut.Path("")});
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(ReadFile(cut.Path("bank08.bin")), "keep");
 }
 
 TEST(CliExtract, FailuresHaveTheConversionsStatuses)

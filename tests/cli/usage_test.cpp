@@ -57,6 +57,11 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongInWordsWithTheUsage)
         {{}, "give a command: " + commands},
         {{"frobnicate"}, "unknown command 'frobnicate'; the commands: " + commands},
         {{"--bogus"}, "unknown option '--bogus'; give a command first: " + commands},
+        // Before the command, an option is the program's, whatever follows.
+        {{"-x", "info", "a.cpr"}, "unknown option '-x'; give a command first: " + commands},
+        {{"--json", "info", "a.cpr"}, "unknown option '--json'; give a command first: " + commands},
+        {{"-o", "x", "bin2cpr", "a", "b"},
+         "unknown option '-o'; give a command first: " + commands},
         {{"bin2cpr"}, "give INPUT and OUTPUT, or -o DIR and one or more inputs"},
         {{"bin2cpr", "a.bin"}, "give INPUT and OUTPUT, or -o DIR and one or more inputs"},
         {{"bin2cpr", "a.bin", "b.cpr", "c.cpr"},
