@@ -19,10 +19,10 @@ namespace {
 int UsageError(const CLI::App& app, const std::vector<std::string>& args,
                const CLI::ParseError& error)
 {
-    // Words the parser left over before the command are the program's, not
-    // the command's: "-x info FILE" is the program's unknown option.
-    const bool programsExtras =
-        dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !app.remaining(false).empty();
+    // Words the parser left over before the command are the program's error,
+    // whatever the command then lacks: "-x info FILE" is an unknown option,
+    // "x info" an unknown command.
+    const bool programsExtras = !app.remaining(false).empty();
     const std::vector<CLI::App*> chosen =
         programsExtras ? std::vector<CLI::App*>{} : app.get_subcommands();
     for (const Command* command : Commands()) {

@@ -58,6 +58,7 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongInWordsWithTheUsage)
         {{"frobnicate"}, "unknown command 'frobnicate'; the commands: " + commands},
         {{"--bogus"}, "unknown option '--bogus'; give a command first: " + commands},
         // Before the command, an option is the program's, whatever follows.
+        {{"x", "info"}, "unknown command 'x'; the commands: " + commands},
         {{"-x", "info", "a.cpr"}, "unknown option '-x'; give a command first: " + commands},
         {{"--json", "info", "a.cpr"}, "unknown option '--json'; give a command first: " + commands},
         {{"-o", "x", "bin2cpr", "a", "b"},
