@@ -19,7 +19,12 @@ namespace {
 int UsageError(const CLI::App& app, const std::vector<std::string>& args,
                const CLI::ParseError& error)
 {
-    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    // Words the parser left over before the command are the program's error,
+    // whatever the command then lacks: "-x info FILE" is an unknown option,
+    // "x info" an unknown command.
+    const bool programsExtras = !app.remaining(false).empty();
+    const std::vector<CLI::App*> chosen =
+        programsExtras ? std::vector<CLI::App*>{} : app.get_subcommands();
     for (const Command* command : Commands()) {
         if (!chosen.empty() && chosen.front()->get_name() == command->name)
             return UsageFailure(*command, UsageErrorMessage(*chosen.front(), error));

@@ -184,6 +184,12 @@ TEST_F(CliCard, TakesSlotsOneToEAndRemovesOnlyTheFilesItReplaces)
     Files fourteen;
     for (const char slot : std::string("123456789ABCDE"))
         fourteen["_C4CPC/" + std::string(1, slot) + "/game.bin"] = kGameBin;
+    // Slots 1 to C in use, D holding game.bin, E free.
+    Files oneFree = kShipped;
+    for (const char slot : std::string("123456789ABC"))
+        oneFree["_C4CPC/" + std::string(1, slot) + "/OLD.BIN"] = Pattern(kBlock + 7);
+    oneFree["_C4CPC/D/game.bin"] = kGameBin;
+    const std::string fixedCpr = Fixed("game.cpr");
     const struct {
         const char* name;
         Files before;
@@ -236,6 +242,12 @@ TEST_F(CliCard, TakesSlotsOneToEAndRemovesOnlyTheFilesItReplaces)
          0,
          fourteen},
         {"15 on a blank card", {}, {}, std::vector<std::string>(15, "game.bin"), 9, {}},
+        {"one slot free for the one cartridge not on the card already",
+         oneFree,
+         {},
+         {"game.bin", "game.cpr"},
+         0,
+         With(oneFree, {{"_C4CPC/E/game.cpr", fixedCpr}})},
         {"--replace on a full card: never slot 0 or F",
          fullCard,
          {"--replace"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,14 @@ TEST(CliChip, LayoutsMatchABoardsReading)
             EXPECT_EQ(slots[i].at("bytes"), bytes);
             EXPECT_EQ(slots[i].at("banks"), banks);
         }
+        // The last slot's offset in five hex digits, six past 512 KiB.
+        const std::size_t last = c.chipKiB / c.slotKiB - 1;
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "0x%0*zX", c.chipKiB > 512 ? 6 : 5,
+                      last * c.slotKiB * kKiB);
+        EXPECT_NE(run.err.find("slot " + std::to_string(last) + " at " + offset + ": "),
+                  std::string::npos)
+            << run.err;
     }
 }
 

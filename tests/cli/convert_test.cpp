@@ -112,7 +112,9 @@ TEST(CliConvert, FailedWriteHasItsStatus)
     } cases[] = {{"bin2cpr", "in"}, {"cpr2bin", "in"}, {"bin2cpr", "largest.bin"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.input);
-        ExpectOneLineFailure(RunCli({c.command, dir.Path(c.input), full}), 7, {"'" + full + "'"});
+        ExpectOneLineFailure(
+            RunCli({c.command, dir.Path(c.input), full}), 7,
+            {"'" + full + "'", "; it holds only what was written before the failure"});
     }
 }
 
@@ -128,7 +130,10 @@ TEST(CliConvert, InputBeyondTheRiffSizeIsRefusedUnlessLimited)
     if (error)
         GTEST_SKIP() << "cannot make a file of over 4 GiB here: " << error.message();
 
-    ExpectOneLineFailure(RunCli({"bin2cpr", huge, dir.Path("out.cpr")}), 8, {"'" + huge + "'"});
+    ExpectOneLineFailure(
+        RunCli({"bin2cpr", huge, dir.Path("out.cpr")}), 8,
+        {"'" + huge + "'",
+         "a CPR image holds at most " + std::to_string(banksmith::CPR_MAX_IMAGE_BYTES) + " bytes"});
     EXPECT_FALSE(Exists(dir.Path("out.cpr")));
 
     // Under the option only the first 128 KiB count, and those are zero bytes.

@@ -154,6 +154,13 @@ TEST(CliDiff, ComparesWhatAReaderLoads)
     EXPECT_NE(tooMany.err.find("by-order loads more banks than are followed (256)"),
               std::string::npos)
         << tooMany.err;
+
+    // No reader reads a file that is not a CPR: an empty one has no bank.
+    WriteFile(dir.Path("empty.bin"), "");
+    const CliRun empty =
+        RunCli({"diff", "--reader", "mame", dir.Path("empty.bin"), dir.Path("image.bin")});
+    EXPECT_EQ(empty.status, 1) << empty.err;
+    EXPECT_EQ(empty.out, "banks 0\u20131: only in '" + dir.Path("image.bin") + "'\n");
 }
 
 } // namespace

@@ -37,7 +37,7 @@ std::vector<std::string> CutIntoBanks(const std::string& image)
 
 struct ExtractCase {
     const char* name;
-    std::string cpr;
+    std::string cpr; // or a BIN image
     std::vector<std::string> options;
     std::string image; // what cpr2bin gives, with the same option
 };
@@ -51,6 +51,14 @@ const ExtractCase kCases[] = {
     {"no chunk at all", CprFile(""), {}, ""},
     {"thirteen banks, cut to eight",
      CprOfImage(Pattern(13 * kBlock)),
+     {"--limit-128k"},
+     Pattern(8 * kBlock)},
+    {"an extended file with no page: one of zeros",
+     CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)), "CXME"),
+     {},
+     ""},
+    {"a BIN of nine banks and 5 bytes, cut to eight",
+     Pattern(9 * kBlock + 5),
      {"--limit-128k"},
      Pattern(8 * kBlock)},
 };
@@ -149,6 +157,15 @@ TEST(CliExtract, ExistingBankFilesNeedForce)
     const CliRun forced = RunCli({"extract", "--force", dir.Path("in.cpr"), dir.Path("")});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(BankFiles(dir.Path("")) == CutIntoBanks(image));
+
+    // A bank file past the cut of --limit-128k is not one extract writes:
+    // it needs no --force and stays.
+    TempDir cut;
+    WriteFile(cut.Path("nine.bin"), Pattern(9 * kBlock));
+    WriteFile(cut.Path("bank08.bin"), "keep");
+    const CliRun limited = RunCli({"extract", "--limit-128k", cut.Path("nine.bin"), cut.Path("")});
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(ReadFile(cut.Path("bank08.bin")), "keep");
 }
 
 TEST(CliExtract, FailuresHaveTheConversionsStatuses)

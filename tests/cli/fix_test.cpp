@@ -146,8 +146,11 @@ TEST(CliFix, SharesTheConversionsOutcomes)
         {"output in a missing folder", dir.Path("in.cpr"), dir.Path("no/out.cpr"), 4},
         {"output is the input", dir.Path("in.cpr"), dir.Path("in.cpr"), 5},
         {"no data at all", dir.Path("empty.cpr"), dir.Path("out.cpr"), 9},
+        {"a BIN of 33 banks, one more than a standard CPR holds", dir.Path("big.bin"),
+         dir.Path("out.cpr"), 9},
     };
     WriteFile(dir.Path("empty.cpr"), CprFile(""));
+    WriteFile(dir.Path("big.bin"), Pattern(33 * kBlock));
     for (const auto& c : cases) {
         const CliRun run = RunCli({"fix", c.input, c.output});
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;

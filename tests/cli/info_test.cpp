@@ -247,6 +247,48 @@ TEST(CliInfo, EachCraftedFileGivesExactlyItsFindings)
     }
 }
 
+// The family line: the layout and the pages it holds, as the chunks give
+// them.
+TEST(CliInfo, TheFamilyCountsThePagesTheChunksHold)
+{
+    const auto extended = [](const std::string& body) { return CprFile(body, "CXME"); };
+    const auto nbbk = [](const std::string& data) {
+        return ChunkRecord("NBBK", static_cast<std::uint32_t>(data.size()), data);
+    };
+    const std::string page0 = FullChunk(0, std::string("CX\0\0", 4));
+    const struct {
+        const char* name;
+        std::string file;
+        const char* family;
+    } cases[] = {
+        {"a short bank", CprFile(ChunkRecord("cb00", 100, Pattern(100))), "standard: 1 bank"},
+        {"an id \"cb0x\", which names no bank",
+         CprFile(FullChunk(0, "cb00") + FullChunk(1, "cb0x")), "standard: 2 banks"},
+        {"extended", extended(nbbk(std::string("\0\x20", 2)) + page0),
+         "extended (\"CXME\"): 1 page in slots of 32"},
+        {"an \"NBBK\" of 4 bytes, which counts nothing",
+         extended(nbbk(std::string("\0\x20\0\0", 4)) + page0),
+         "extended (\"CXME\"): 1 page, no \"NBBK\" count"},
+        {"a second \"NBBK\"",
+         extended(nbbk(std::string("\0\x20", 2)) + page0 + nbbk(std::string("\0\x10", 2))),
+         "extended (\"CXME\"): 1 page in slots of 32"},
+        {"an empty page 5",
+         extended(nbbk(std::string("\0\x20", 2)) + page0 +
+                  ChunkRecord(std::string("CX\0\5", 4), 0, "")),
+         "extended (\"CXME\"): 1 page in slots of 32"},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("image.cpr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.file);
+        const CliRun json = RunCli({"info", "--json", path});
+        Json info;
+        ASSERT_NO_THROW(info = Json::parse(json.out)) << json.out << json.err;
+        EXPECT_EQ(info.at("family_text").get<std::string>(), c.family);
+    }
+}
+
 TEST(CliInfo, ChunkTableShowsDeclaredAndPresentBytes)
 {
     TempDir dir;

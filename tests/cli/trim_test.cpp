@@ -72,6 +72,22 @@ TEST(CliTrim, DropsTrailingPaddingAndKeepsTheForm)
 
 // No chunk is no cartridge: --banks keeps one bank at least, and a count
 // below it is refused before anything is written, even in place.
+// An extended file is refused whatever else is wrong with its header.
+TEST(CliTrim, RefusesAnExtendedFileEvenWithAWrongRiffSize)
+{
+    TempDir dir;
+    std::string extended =
+        CprFile(ChunkRecord("NBBK", 2, std::string("\0\x20", 2)) +
+                    ChunkRecord(std::string("CX\0\0", 4), kBlock, Pattern(kBlock)),
+                "CXME");
+    extended[4] = static_cast<char>(extended[4] + 2);
+    WriteFile(dir.Path("extended.cpr"), extended);
+    const CliRun run = RunCli({"trim", dir.Path("extended.cpr"), dir.Path("out.cpr")});
+    EXPECT_EQ(run.status, 9) << run.err;
+    EXPECT_NE(run.err.find("an extended (\"CXME\") file's pages"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(dir.Path("out.cpr")));
+}
+
 TEST(CliTrim, BanksBelowOneIsAUsageError)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "core/file_kind.h"
@@ -65,6 +66,10 @@ TEST(FileKind, ClassifiesEachKindFromTheHeaderAndTheLength)
          kFormTypeWrong | kRiffSizeWrong | kHeaderCut, CartridgeFormat::Standard},
         {"header cut in the form type", "RIFF" + Le32(2) + "AM", -1, FileKind::Damaged,
          kFormTypeWrong | kHeaderCut, CartridgeFormat::Standard},
+        {"header cut after the RIFF size", "RIFF" + Le32(0), -1, FileKind::Damaged,
+         kFormTypeWrong | kHeaderCut, CartridgeFormat::Standard},
+        {"header one byte short", "RIFF" + Le32(3) + "AMS", -1, FileKind::Damaged,
+         kFormTypeWrong | kHeaderCut, CartridgeFormat::Standard},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +83,18 @@ TEST(FileKind, ClassifiesEachKindFromTheHeaderAndTheLength)
         EXPECT_EQ(file.layout, c.layout);
         EXPECT_EQ(file.IsCpr(), c.kind != FileKind::Bin && c.kind != FileKind::Empty);
     }
+}
+
+// An input is classified from where it stands, its length counted from
+// there, and is left there.
+TEST(FileKind, ClassifiesAnInputFromWhereItStands)
+{
+    std::istringstream input("skip" + Header("RIFF", "AMS!", 20));
+    input.seekg(4);
+    const FileClass file = ClassifyInput(input);
+    EXPECT_EQ(FileKindKey(file.kind), std::string("standard"));
+    EXPECT_EQ(file.damage, 0u);
+    EXPECT_EQ(input.tellg(), std::streampos(4));
 }
 
 // The words name the kind and, for a damaged CPR, each wrong field.

@@ -73,6 +73,22 @@ TEST(Choices, WordsAreTakenInTheirTablesCase)
         EXPECT_EQ(kChipBoards.Named(word) != nullptr, taken) << "board " << word;
 }
 
+// The lists that messages name: the last two joined by "or".
+TEST(Choices, AListOfWordsEndsInOr)
+{
+    const struct {
+        Words names;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{"by-id"}, "by-id"},
+        {{"by-id", "by-order"}, "by-id or by-order"},
+        {{"128K", "256K", "512K"}, "128K, 256K or 512K"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NamesText(c.names), c.text);
+}
+
 TEST(Choices, AChipIsNamedByTypeOrSizeAndTheSizeIsItsBytes)
 {
     for (const ChipType& chip : kChipTypes) {
