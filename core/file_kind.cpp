@@ -81,19 +81,6 @@ FileClass WithBanks(FileClass file, std::int64_t highestBankId)
     return file;
 }
 
-const char* FileKindKey(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Empty: return "empty";
-    case FileKind::Bin: return "bin";
-    case FileKind::Standard: return "standard";
-    case FileKind::Legacy: return "legacy";
-    case FileKind::Extended: return "extended";
-    case FileKind::Damaged: return "damaged";
-    }
-    return "damaged";
-}
-
 std::string FileClassText(const FileClass& file)
 {
     switch (file.kind) {

@@ -67,9 +67,6 @@ FileClass ClassifyFile(const char* firstBytes, std::size_t size, std::int64_t fi
 // 32 a GX4000 addresses and within the 96 of a legacy file.
 FileClass WithBanks(FileClass file, std::int64_t highestBankId);
 
-// "empty", "bin", "standard", "legacy", "extended" or "damaged".
-const char* FileKindKey(FileKind kind);
-
 // The class in words: "an empty file (0 bytes)", "a BIN image", "a CPR" (a
 // header's standard, which only a walk tells from legacy), "a damaged CPR
 // (its form type is not ..., its RIFF size is not ...)".

@@ -78,7 +78,7 @@ TEST(FileKind, ClassifiesEachKindFromTheHeaderAndTheLength)
                                                      : c.length;
         const std::size_t shown = c.bytes.size() < 12 ? c.bytes.size() : 12;
         const FileClass file = ClassifyFile(c.bytes.data(), shown, length);
-        EXPECT_EQ(FileKindKey(file.kind), std::string(FileKindKey(c.kind)));
+        EXPECT_EQ(file.kind, c.kind);
         EXPECT_EQ(file.damage, c.damage);
         EXPECT_EQ(file.layout, c.layout);
         EXPECT_EQ(file.IsCpr(), c.kind != FileKind::Bin && c.kind != FileKind::Empty);
@@ -92,7 +92,7 @@ TEST(FileKind, ClassifiesAnInputFromWhereItStands)
     std::istringstream input("skip" + Header("RIFF", "AMS!", 20));
     input.seekg(4);
     const FileClass file = ClassifyInput(input);
-    EXPECT_EQ(FileKindKey(file.kind), std::string("standard"));
+    EXPECT_EQ(file.kind, FileKind::Standard);
     EXPECT_EQ(file.damage, 0u);
     EXPECT_EQ(input.tellg(), std::streampos(4));
 }
